@@ -32,13 +32,15 @@ run: build
 test: build
 	$(PY) -m pytest -q
 
-# The same suite against a build with AddressSanitizer and UBSan.
+# The same suite against a build with AddressSanitizer and UBSan. Python's own
+# allocator would keep freed objects in its pools, out of the sanitizer's sight;
+# --capture=sys leaves the sanitizer's report on the terminal when it aborts.
 test-asan: deps $(PY)
 	mkdir -p build && flock build/.asan-lock $(PY) -m pip install -q --no-build-isolation --no-deps --upgrade --target $(ASAN_SITE) \
 	  -C build-dir=build/asan -C cmake.build-type=Debug -C cmake.define.VEXIL_SANITIZE=ON .
-	PYTHONPATH=$(ASAN_SITE) LD_PRELOAD="$(SANITIZER_LIBS)" \
+	PYTHONMALLOC=malloc PYTHONPATH=$(ASAN_SITE) LD_PRELOAD="$(SANITIZER_LIBS)" \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	  $(PY) -m pytest -q -p no:cacheprovider
+	  $(PY) -m pytest -q -p no:cacheprovider --capture=sys
 
 bench: build
 	for script in bench/*.py; do $(PY) $$script || exit 1; done

@@ -110,6 +110,36 @@ def test_existing_key_is_reused_and_never_handed_out_again():
     assert "P-00003" not in codes
 
 
+class HookedKey(dict):
+    """Hooks that empty the dict if the frame ever ran them."""
+
+    def _drop(self, *args):
+        self.clear()
+        return iter(())
+
+    __iter__ = keys = items = values = __getitem__ = get = _drop
+
+
+class Text(str):
+    def __eq__(self, other):
+        raise AssertionError("compared")
+
+    __hash__ = str.__hash__
+
+
+@pytest.mark.parametrize(
+    "make_key",
+    [dict, HookedKey, lambda entries: {Text(k): Text(v) for k, v in entries.items()}],
+)
+def test_existing_key_is_copied_before_its_dict_goes(make_key):
+    # Every str here is fresh and owned by the dict alone.
+    key = make_key({"".join(["P-", "00003"]): "".join(["李", "四"])})
+    gen = Generator(code_range=(1, 3), seed=9, existing_key=key)
+    del key
+    assert gen.get("李四") == "P-00003"
+    assert "P-00003" not in {gen.get(v) for v in ["a", "b"]}
+
+
 def test_empty_range_at_zero_grows_instead_of_looping():
     gen = Generator(code_range=(0, 0), seed=3)
     assert gen.get("a") == "P-00000"

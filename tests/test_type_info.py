@@ -1,6 +1,8 @@
 """build_type_info: one settings record per type, each field layered from the
 configuration, the registry defaults and the built-in tables."""
 
+from collections.abc import Sequence
+
 import pytest
 
 from vexil_redact import _core
@@ -159,3 +161,55 @@ def test_config_mutated_by_a_converter_is_read_from_a_snapshot():
 
     config["phone"] = {"visible_prefix": Count()}
     assert info("phone", config)["visible_prefix"] == 2
+
+
+class Fresh(Sequence):
+    """A sequence that builds a new str on every access and keeps none."""
+
+    def __init__(self, *items):
+        self._items = items
+
+    def __len__(self):
+        return len(self._items)
+
+    def __getitem__(self, i):
+        return "".join(list(self._items[i]))
+
+
+def dropping_key(target, name):
+    """A str key that collides with `name` and empties `target` when compared."""
+
+    class Key(str):
+        def __hash__(self):
+            return hash(name)
+
+        def __eq__(self, other):
+            target.clear()
+            return False
+
+    return Key("k")
+
+
+REALISTIC = {"person": {"strategy": "realistic"}}
+
+
+def test_langs_outlive_a_sequence_of_fresh_strings():
+    record = info("person", REALISTIC, Fresh("fr", "en"), {"person": {}})
+    assert record["faker_name"] == "fake_person_en_reserved"
+
+
+@pytest.mark.parametrize("looked_up", ["strategy", "prefix", "category_label"])
+def test_langs_outlive_a_registry_key_that_empties_them(looked_up):
+    langs = ["".join(["e", "n"])]
+    registry = {"person": {dropping_key(langs, looked_up): "x"}}
+    assert info("person", REALISTIC, langs, registry)["faker_name"] == "fake_person_en_reserved"
+    assert langs == []
+
+
+def test_config_values_outlive_a_key_that_empties_their_dict():
+    # The key is looked up after "strategy" and drops the strategy read before it.
+    config = {"phone": {"strategy": "".join(["la", "bel"])}}
+    config["phone"][dropping_key(config["phone"], "prefix")] = "x"
+    config["phone"]["label"] = "".join(["电", "话"])
+    record = info("phone", config)
+    assert (record["strategy"], record["label"]) == ("label", None)

@@ -180,6 +180,8 @@ std::string_view as_text(PyObject* obj) {
   return {utf8, static_cast<std::size_t>(size)};
 }
 
+std::string as_string(PyObject* obj) { return std::string(as_text(obj)); }
+
 namespace {
 
 // The argument as a Python int (new reference), through __index__.
@@ -267,14 +269,8 @@ PyObject* as_dict(PyObject* obj) {
   return obj;
 }
 
-std::vector<std::pair<std::string_view, std::string_view>> as_str_pairs(PyObject* obj) {
-  PyObject* dict = as_dict(obj);
-  std::vector<std::pair<std::string_view, std::string_view>> out;
-  out.reserve(static_cast<std::size_t>(PyDict_GET_SIZE(dict)));
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(dict, &pos, &key, &value)) out.emplace_back(as_text(key), as_text(value));
-  return out;
+std::vector<std::pair<std::string, std::string>> as_str_pairs(PyObject* obj) {
+  return as_dict_of(obj, as_string, as_string);
 }
 
 core::StringSet as_str_set(PyObject* obj) {
@@ -296,6 +292,8 @@ SequenceItems::SequenceItems(PyObject* obj) {
   items_ = Ref::checked(PySequence_Tuple(obj));
 }
 
+DictItems::DictItems(PyObject* obj) : items_(Ref::checked(PyDict_Items(as_dict(obj)))) {}
+
 std::span<PyObject* const> as_tuple(PyObject* obj, std::size_t length) {
   if (!obj || !PyTuple_Check(obj)) raise_type_mismatch(obj, "tuple");
   const auto size = static_cast<std::size_t>(PyTuple_GET_SIZE(obj));
@@ -316,7 +314,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> as_spans(PyObject* obj) {
   return as_list_of(obj, as_span);
 }
 
-PyObject* required_item(PyObject* dict, const char* key) {
+Ref required_item(PyObject* dict, const char* key) {
   PyObject* value = nullptr;
   int found = PyDict_GetItemStringRef(dict, key, &value);
   if (found < 0) throw_python_error();
@@ -325,17 +323,14 @@ PyObject* required_item(PyObject* dict, const char* key) {
     PyErr_SetObject(PyExc_KeyError, name.get());
     throw_python_error();
   }
-  Py_DECREF(value);  // the dict keeps it alive for the call
-  return value;
+  return Ref(value);
 }
 
-PyObject* optional_item(PyObject* dict, const char* key) {
+Ref optional_item(PyObject* dict, const char* key) {
   PyObject* value = nullptr;
-  int found = PyDict_GetItemStringRef(dict, key, &value);
-  if (found < 0) throw_python_error();
-  if (found == 0) return nullptr;
-  Py_DECREF(value);
-  return value == Py_None ? nullptr : value;
+  if (PyDict_GetItemStringRef(dict, key, &value) < 0) throw_python_error();
+  Ref held(value);
+  return value == Py_None ? Ref() : std::move(held);
 }
 
 // ---- results and errors -------------------------------------------------

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <span>
 #include <string>
 #include <string_view>
@@ -119,8 +120,11 @@ class Args {
 
 [[noreturn]] void raise_type_mismatch(PyObject* obj, const char* expected);
 
-// The UTF-8 form of a str, borrowed from the object (valid while it lives).
+// The UTF-8 form of a str, borrowed from the object: only for arguments,
+// which the caller keeps alive for the whole call.
 std::string_view as_text(PyObject* obj);
+// The same, copied: for str values read out of lists and dicts.
+std::string as_string(PyObject* obj);
 std::int64_t as_i64(PyObject* obj);
 std::uint64_t as_u64(PyObject* obj);
 std::uint8_t as_u8(PyObject* obj);
@@ -129,9 +133,29 @@ double as_float(PyObject* obj);
 bool as_bool(PyObject* obj);
 std::string_view as_bytes(PyObject* obj);
 PyObject* as_dict(PyObject* obj);  // borrowed, checked to be a dict
-// The (key, value) pairs of a dict of str to str, borrowed from it.
-std::vector<std::pair<std::string_view, std::string_view>> as_str_pairs(PyObject* obj);
 core::StringSet as_str_set(PyObject* obj);
+
+// Whether a converted value points into the Python object it was read from.
+template <class T>
+inline constexpr bool borrows = std::is_pointer_v<T> || std::ranges::view<T>;
+template <class A, class B>
+inline constexpr bool borrows<std::pair<A, B>> = borrows<A> || borrows<B>;
+template <class T>
+inline constexpr bool borrows<std::optional<T>> = borrows<T>;
+template <class T>
+inline constexpr bool borrows<std::vector<T>> = borrows<T>;
+
+// What `Convert` makes of an item of a list or dict. An item may be freed as
+// soon as it is read (a sequence can build a fresh str on every access, a
+// hook can empty the container), so the result must own its data.
+template <class Convert>
+struct ItemConverter {
+  using type = std::remove_cvref_t<decltype(std::declval<Convert&>()(nullptr))>;
+  static_assert(!borrows<type>,
+                "an item converter must return owned values (as_string, not as_text)");
+};
+template <class Convert>
+using converted_item_t = typename ItemConverter<Convert>::type;
 
 // A list argument: any sequence but str. Its items are taken into a tuple
 // first, so converters that run Python code (an __index__, a property) cannot
@@ -150,13 +174,46 @@ class SequenceItems {
 
 // Applies `convert` to every element of a list argument.
 template <class Convert>
-auto as_list_of(PyObject* obj, Convert convert) {
+std::vector<converted_item_t<Convert>> as_list_of(PyObject* obj, Convert convert) {
   SequenceItems seq(obj);
-  std::vector<decltype(convert(nullptr))> out;
+  std::vector<converted_item_t<Convert>> out;
   out.reserve(seq.items().size());
   for (PyObject* item : seq.items()) out.push_back(convert(item));
   return out;
 }
+
+// The (key, value) items of a dict argument, taken into a list first for the
+// same reason as SequenceItems.
+class DictItems {
+ public:
+  explicit DictItems(PyObject* obj);
+  std::size_t size() const { return static_cast<std::size_t>(PyList_GET_SIZE(items_.get())); }
+  PyObject* key(std::size_t i) const { return PyTuple_GET_ITEM(item(i), 0); }
+  PyObject* value(std::size_t i) const { return PyTuple_GET_ITEM(item(i), 1); }
+
+ private:
+  PyObject* item(std::size_t i) const {
+    return PyList_GET_ITEM(items_.get(), static_cast<Py_ssize_t>(i));
+  }
+  Ref items_;
+};
+
+// The (key, value) pairs of a dict argument, each side converted.
+template <class ConvertKey, class ConvertValue>
+std::vector<std::pair<converted_item_t<ConvertKey>, converted_item_t<ConvertValue>>> as_dict_of(
+    PyObject* obj, ConvertKey convert_key, ConvertValue convert_value) {
+  const DictItems items(obj);
+  std::vector<std::pair<converted_item_t<ConvertKey>, converted_item_t<ConvertValue>>> out;
+  out.reserve(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    auto key = convert_key(items.key(i));
+    out.emplace_back(std::move(key), convert_value(items.value(i)));
+  }
+  return out;
+}
+
+// The (key, value) pairs of a dict of str to str.
+std::vector<std::pair<std::string, std::string>> as_str_pairs(PyObject* obj);
 
 // The items of a tuple argument of exactly `length` elements (borrowed):
 // another type is a TypeError, another length a ValueError.
@@ -166,9 +223,11 @@ std::span<PyObject* const> as_tuple(PyObject* obj, std::size_t length);
 std::pair<std::uint64_t, std::uint64_t> as_span(PyObject* obj);
 std::vector<std::pair<std::uint64_t, std::uint64_t>> as_spans(PyObject* obj);
 
-// Values of a record-shaped dict: a missing required key is a KeyError.
-PyObject* required_item(PyObject* dict, const char* key);  // borrowed
-PyObject* optional_item(PyObject* dict, const char* key);  // borrowed, nullptr if absent/None
+// Values of a record-shaped dict, held for as long as the caller needs them
+// (a later look-up may run a key's __eq__, which can drop them from the
+// dict): a missing required key is a KeyError.
+Ref required_item(PyObject* dict, const char* key);
+Ref optional_item(PyObject* dict, const char* key);  // null if absent or None
 
 // ---- results and errors -------------------------------------------------
 

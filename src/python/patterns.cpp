@@ -16,13 +16,13 @@ namespace {
 core::PatternSpec as_pattern_spec(PyObject* obj) {
   PyObject* dict = as_dict(obj);
   core::PatternSpec spec;
-  spec.pattern = as_text(required_item(dict, "pattern"));
-  spec.type = as_text(required_item(dict, "type"));
-  spec.check_context = optional_item(dict, "check_context") == Py_True;
+  spec.pattern = as_text(required_item(dict, "pattern").get());
+  spec.type = as_text(required_item(dict, "type").get());
+  spec.check_context = optional_item(dict, "check_context").get() == Py_True;
   auto optional_str = [dict](const char* key) -> std::optional<std::string> {
-    PyObject* value = optional_item(dict, key);
-    if (!value || !PyUnicode_Check(value)) return std::nullopt;
-    return std::string(as_text(value));
+    const Ref value = optional_item(dict, key);
+    if (!value || !PyUnicode_Check(value.get())) return std::nullopt;
+    return std::string(as_text(value.get()));
   };
   spec.group = optional_str("group");
   spec.validator = optional_str("validator");

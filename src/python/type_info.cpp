@@ -13,15 +13,15 @@ namespace vexil::py {
 namespace {
 
 std::optional<std::string> optional_text(PyObject* dict, const char* key) {
-  PyObject* value = optional_item(dict, key);
+  const Ref value = optional_item(dict, key);
   if (!value) return std::nullopt;
-  return std::string(as_text(value));
+  return as_string(value.get());
 }
 
 std::optional<std::uint64_t> optional_count(PyObject* dict, const char* key) {
-  PyObject* value = optional_item(dict, key);
+  const Ref value = optional_item(dict, key);
   if (!value) return std::nullopt;
-  return as_u64(value);
+  return as_u64(value.get());
 }
 
 bool has_key(PyObject* dict, const char* key) {
@@ -53,15 +53,14 @@ core::RegistryDefaults as_registry_defaults(PyObject* dict) {
 // not a dict are skipped. It reads a snapshot of the items, so a converter
 // that runs Python code cannot disturb the walk.
 template <class Convert>
-auto as_type_map(PyObject* obj, Convert convert) {
-  core::StringMap<decltype(convert(nullptr))> map;
-  Ref items = Ref::checked(PyDict_Items(as_dict(obj)));
-  for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
-    PyObject* item = PyList_GET_ITEM(items.get(), i);
-    PyObject* key = PyTuple_GET_ITEM(item, 0);
-    PyObject* value = PyTuple_GET_ITEM(item, 1);
+core::StringMap<converted_item_t<Convert>> as_type_map(PyObject* obj, Convert convert) {
+  core::StringMap<converted_item_t<Convert>> map;
+  const DictItems items(obj);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    PyObject* key = items.key(i);
+    PyObject* value = items.value(i);
     if (!PyUnicode_Check(key) || !PyDict_Check(value)) continue;
-    std::string type(as_text(key));
+    std::string type = as_string(key);
     map.emplace(std::move(type), convert(value));
   }
   return map;
@@ -75,7 +74,7 @@ core::StringMap<core::RegistryDefaults> as_registry(PyObject* obj) {
   return as_type_map(obj, as_registry_defaults);
 }
 
-std::vector<std::string_view> as_langs(PyObject* obj) { return as_list_of(obj, as_text); }
+std::vector<std::string> as_langs(PyObject* obj) { return as_list_of(obj, as_string); }
 
 template <class T>
 Ref optional_value(const std::optional<T>& value) {
@@ -108,7 +107,7 @@ Ref build_type_info(const Args& args) {
   const std::vector<core::Entity> entities = args.take(0, as_entities);
   const auto config =
       args.take_optional(1, as_config).value_or(core::StringMap<core::TypeConfig>{});
-  const auto langs = args.take_optional(2, as_langs).value_or(std::vector<std::string_view>{});
+  const auto langs = args.take_optional(2, as_langs).value_or(std::vector<std::string>{});
   const auto registry =
       args.take_optional(3, as_registry).value_or(core::StringMap<core::RegistryDefaults>{});
 
@@ -116,8 +115,10 @@ Ref build_type_info(const Args& args) {
   types.reserve(entities.size());
   for (const core::Entity& entity : entities) types.push_back(entity.type);
 
+  const std::vector<std::string_view> lang_views(langs.begin(), langs.end());
+
   Ref result = Ref::checked(PyDict_New());
-  for (const auto& [type, info] : core::build_type_info(types, config, langs, registry)) {
+  for (const auto& [type, info] : core::build_type_info(types, config, lang_views, registry)) {
     Ref key = new_str(type);
     if (PyDict_SetItem(result.get(), key.get(), record_dict(info).get()) < 0) throw_python_error();
   }
