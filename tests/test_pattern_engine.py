@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from vexil_redact._core import match_patterns
+from vexil_redact._core import builtin_patterns, match_patterns
 
 CN_MOBILE = r"(?<![0-9])(?:\+86)?1[3-9]\d(?:[\s-]?\d){8}(?![0-9])"
 IBAN = r"(?<![A-Z0-9])[A-Z]{2}\d{2}(?:\s?[A-Z0-9]{4}){2,7}\s?[A-Z0-9]{1,4}(?![A-Z0-9])"
@@ -115,12 +115,60 @@ def test_invalid_regex_is_reported_only_when_something_is_scanned():
             match_patterns("a", [{"type": "ok", "pattern": "a"}, {"type": "x", "pattern": "("}])
 
 
+@pytest.mark.parametrize("pattern", [r"\C", r"a\C+", r"(?<=\C)x"])
+def test_an_expression_that_could_split_a_character_is_refused(pattern):
+    with pytest.raises(ValueError, match=r"^Invalid regex: "):
+        match_patterns("中文", [{"type": "x", "pattern": pattern}])
+
+
 def test_runaway_search_is_stopped_and_reported():
     patterns = [{"type": "ok", "pattern": "a"}, {"type": "bad", "pattern": r"(a|aa)+$"}]
     started = time.perf_counter()
     with pytest.raises(ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): "):
         match_patterns("a" * 60 + "b", patterns)
     assert time.perf_counter() - started < 30
+
+
+MB = 1_000_000
+
+
+# Each start position stays under the per-search step limit, but together they
+# would run for minutes: the scan as a whole is bounded.
+@pytest.mark.parametrize(
+    "pattern, text",
+    [
+        (r"(a+)+$", ("a" * 20 + "!") * (65_536 // 21)),
+        (r"(\d+)*x", ("1" * 18 + " ") * (MB // 19)),
+        (r"(.*a){20}", "a" * 30 + "b" * MB),
+        (r"(?=a*b)", "a" * MB),  # one look-ahead reads the rest of the text at every start
+        (r"(a*)a\1$", "a" * MB + "b"),
+    ],
+)
+def test_a_scan_that_would_run_for_minutes_is_stopped_the_same_way_every_time(pattern, text):
+    outcomes = []
+    for _ in range(2):
+        started = time.perf_counter()
+        with pytest.raises(ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): ") as caught:
+            match_patterns(text, [{"type": "x", "pattern": pattern}])
+        assert time.perf_counter() - started < 10  # about half a second in a release build
+        outcomes.append(str(caught.value))
+    assert outcomes[0] == outcomes[1]
+
+
+def test_a_heavy_but_bounded_scan_is_not_stopped():
+    # Up to 400 characters read at each of a million start positions.
+    assert match_patterns("a" * MB, [{"type": "x", "pattern": r"[ab](?=[ab]{0,400}c)"}]) == []
+
+
+def test_built_in_expressions_are_trusted_whoever_passes_them():
+    # The key pattern reads up to 10,000 characters after every header: linear,
+    # but far more work than a caller-supplied pattern may spend.
+    key = next(p for p in builtin_patterns("shared") if p["type"] == "ssh_private_key")
+    text = "-----BEGIN PRIVATE KEY-----" * (300_000 // 27)
+    assert match_patterns(text, [key]) == []
+    wrapped = dict(key, pattern="(?:" + key["pattern"] + ")")
+    with pytest.raises(ValueError, match="^pattern scan aborted"):
+        match_patterns(text, [wrapped])
 
 
 def test_dialect_features():
