@@ -4,11 +4,8 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
-#include <vector>
 
 #include "error.hpp"
 
@@ -31,26 +28,5 @@ auto read_document(std::string_view stem, Read&& read) {
     throw InternalFailure(document_display_name(stem) + ": " + e.what());
   }
 }
-
-// One entry of a built-in pattern table.
-struct PatternData {
-  std::string type;
-  std::string label;
-  std::string pattern;
-  std::optional<std::string> validator;
-  std::optional<std::string> group;
-  bool check_context = false;
-  std::string description;
-  bool language_neutral = false;
-};
-
-using PatternTable = std::vector<PatternData>;
-
-// The nine built-in tables ("shared", "zh", "en", "ja", "ko", "de", "uk", "in",
-// "br") in that order, all parsed together on first use.
-const std::vector<std::pair<std::string, PatternTable>>& pattern_tables();
-
-// The table of a language code (exact match), or nullptr.
-const PatternTable* pattern_table(std::string_view code);
 
 }  // namespace vexil::core

@@ -41,7 +41,7 @@ std::string widen_space_escapes(std::string_view pattern) {
 std::shared_ptr<const Regex> compile_command_pattern(std::size_t index, const json& entry) {
   std::string source = widen_space_escapes(entry.at("pattern").get_ref<const std::string&>());
   if (entry.at("ignorecase").get<bool>()) source = "(?i:" + source + ")";
-  auto compiled = Regex::compile(source, FIXED_STEP_LIMIT);
+  auto compiled = Regex::compile(source, FIXED_STEP_LIMIT, /*metered=*/false);
   if (!compiled) {
     throw InternalFailure("invalid command pattern " + std::to_string(index) + ": " +
                           compiled.error().message);
