@@ -91,7 +91,4 @@ Result<std::vector<Entity>> scan_patterns(std::string_view text,
 Result<std::vector<Entity>> scan_plan(std::string_view text, std::span<const PlanEntry> plan,
                                       const CancelFlag* cancel = nullptr);
 
-// Transitional name of the table record for the Python face.
-using PatternData = PatternSpec;
-
 }  // namespace vexil::core

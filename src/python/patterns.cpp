@@ -47,7 +47,7 @@ constexpr Param MATCH_PATTERNS_PARAMS[] = {{"text"}, {"patterns"}};
 
 // One table entry as a pattern dict: flags and optional fields appear only
 // when set, so every dict is also valid input for match_patterns.
-Ref pattern_dict(const core::PatternData& entry) {
+Ref pattern_dict(const core::PatternSpec& entry) {
   Ref dict = Ref::checked(PyDict_New());
   auto set = [&](const char* key, Ref value) { set_item(dict.get(), key, std::move(value)); };
   set("type", new_str(entry.type));
