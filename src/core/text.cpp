@@ -1,4 +1,5 @@
-// UTF-8 helpers: input ceiling, ASCII detection, byte-to-character cursor.
+// UTF-8 helpers: input ceiling, ASCII detection, conversions between byte
+// positions and character offsets.
 #include "text.hpp"
 
 #include <algorithm>
@@ -127,6 +128,18 @@ std::uint64_t CharCursor::to_char(std::size_t byte) {
   }
   byte_ = byte;
   return chars_;
+}
+
+ByteIndex::ByteIndex(std::string_view text) : ByteIndex(text, is_ascii(text)) {}
+
+std::size_t ByteIndex::to_byte(std::uint64_t chars) {
+  if (ascii_) return static_cast<std::size_t>(std::min<std::uint64_t>(chars, text_.size()));
+  const std::uint64_t slot = chars / STRIDE;
+  while (checkpoints_.size() <= slot) {
+    if (checkpoints_.back() == text_.size()) return text_.size();
+    checkpoints_.push_back(advance_chars(text_, checkpoints_.back(), STRIDE));
+  }
+  return advance_chars(text_, checkpoints_[slot], chars % STRIDE);
 }
 
 }  // namespace vexil::core

@@ -1,5 +1,5 @@
 // UTF-8 helpers shared by the core: the input ceiling, ASCII checks and the
-// cursor that turns byte positions into character offsets.
+// two conversions between byte positions and character offsets.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "error.hpp"
 
@@ -72,6 +73,28 @@ class CharCursor {
   bool ascii_;
   std::size_t byte_ = 0;
   std::uint64_t chars_ = 0;
+};
+
+// Converts character offsets of one text into byte positions. It remembers
+// where every STRIDE-th character starts, as far as conversions have reached,
+// so offsets converted in increasing order cost only the distance between
+// them and any other offset fewer than STRIDE steps; all-ASCII texts skip
+// walking entirely.
+class ByteIndex {
+ public:
+  explicit ByteIndex(std::string_view text);
+  ByteIndex(std::string_view text, bool ascii) : text_(text), ascii_(ascii) {}
+
+  // Where character `chars` starts; the end of the text when it has no
+  // such character.
+  std::size_t to_byte(std::uint64_t chars);
+
+ private:
+  static constexpr std::uint64_t STRIDE = 64;
+
+  std::string_view text_;
+  bool ascii_;
+  std::vector<std::size_t> checkpoints_{0};  // byte position of character i * STRIDE
 };
 
 }  // namespace vexil::core
