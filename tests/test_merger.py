@@ -1,8 +1,10 @@
 """Entity merging: the plain merge, the layered person rule, the
 self-reference phase, blank and out-of-text cuts, and argument checks."""
 
+import itertools
+
 import pytest
-from hypothesis import assume, given, settings
+from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from vexil_redact._core import PatternMatch, merge_entities, merge_entities_with_text
@@ -47,6 +49,12 @@ def record(m):
         ([("person", 3, 6, 1.0, 1), ("person", 4, 6, 1.0, 2)], [("person", 3, 6, 1.0, 1)]),
         # an inverted span counts as empty, not as a huge one
         ([("a", 0, 10), ("b", 5, 2)], [("a", 0, 10)]),
+        # an empty entity only touches one it starts or ends, so [5,8) still
+        # meets [0,7), not the empty entity placed after it
+        ([("a", 0, 7), ("b", 0, 0), ("c", 5, 8)], [("a", 0, 7), ("b", 0, 0)]),
+        ([("a", 0, 7), ("b", 7, 7), ("c", 7, 7)], [("a", 0, 7), ("b", 7, 7), ("c", 7, 7)]),
+        # strictly inside, it overlaps and loses by length
+        ([("a", 0, 7), ("b", 3, 3, 2.0)], [("a", 0, 7)]),
     ],
 )
 def test_merge_entities(entities, result):
@@ -78,20 +86,33 @@ NAME_TEXT = "他们说张三丰来了"  # 张三丰 at [3,6)
          [("person", 3, 6, 1.0, 1)]),
         (NAME_TEXT, [("person", 3, 6, 1.0, 1), ("org", 4, 6, 1.0, 2)],
          [("person", 3, 6, 1.0, 1)]),
-        # sweep order: a remainder is appended and the next entity is
-        # compared with it alone, so [6,8) comes last and inside [0,10)
+        # a remainder is placed last, but [6,8) meets the entity it lies
+        # in, [0,10), and loses to it by length
         ("abcdefghijklmnop", [("person", 0, 10, 1.0, 2), ("person", 5, 15, 1.0, 1),
                               ("phone", 6, 8)],
-         [("person", 0, 10, 1.0, 2), ("person", 10, 15, 1.0, 1), ("phone", 6, 8)]),
-        # with a self_reference present the result is sorted, and the
-        # second phase drops the shorter phone of equal confidence
-        ("abcdefghijklmnopq", [("person", 0, 10, 1.0, 2), ("person", 5, 15, 1.0, 1),
-                               ("phone", 6, 8), (SELF, 16, 17)],
-         [("person", 0, 10, 1.0, 2), ("person", 10, 15, 1.0, 1), (SELF, 16, 17)]),
-        # in that phase higher confidence alone wins, even when shorter
+         [("person", 0, 10, 1.0, 2), ("person", 10, 15, 1.0, 1)]),
+        # ... also when it is more confident: that counts only at equal
+        # length, so the second phase never sees the phone
         ("abcdefghijklmnopq", [("person", 0, 10, 0.5, 2), ("person", 5, 15, 0.5, 1),
                                ("phone", 6, 8, 0.9), (SELF, 16, 17)],
-         [("phone", 6, 8, 0.9), ("person", 10, 15, 0.5, 1), (SELF, 16, 17)]),
+         [("person", 0, 10, 0.5, 2), ("person", 10, 15, 0.5, 1), (SELF, 16, 17)]),
+        # the tail of a loser keeps meeting what it overlaps: [20,26) loses
+        # to the layer-2 name, and its tail [23,26) beats the shorter tail
+        # [23,24) left by [19,24)
+        ("abcdefghijklmnopqrstuvwxyz0123", [("person", 19, 24, 1.0, 1),
+                                            ("person", 17, 23, 0.5, 2),
+                                            ("person", 20, 26, 0.85, 1)],
+         [("person", 17, 23, 0.5, 2), ("person", 23, 26, 0.85, 1)]),
+        # a newcomer must beat every entity it overlaps: the phone [4,9)
+        # beats the remainder [6,9) but not the longer name before it ...
+        ("abcdefghijklmnop", [("person", 0, 6, 1.0, 2), ("person", 3, 9, 1.0, 0),
+                              ("phone", 4, 9)],
+         [("person", 0, 6, 1.0, 2), ("person", 6, 9, 1.0, 0)]),
+        # ... and the layer-1 name [4,9) beats that remainder but not the
+        # layer-2 name: what is left of it past that name replaces the remainder
+        ("abcdefghijklmnop", [("person", 0, 6, 1.0, 2), ("person", 3, 9, 1.0, 0),
+                              ("person", 4, 9, 1.0, 1)],
+         [("person", 0, 6, 1.0, 2), ("person", 6, 9, 1.0, 1)]),
     ],
 )
 def test_layered_person_rule(text, entities, result):
@@ -122,15 +143,22 @@ def test_self_reference_phase(entities, result):
     assert [record(m) for m in merged] == expected(PHONE_TEXT, *result)
 
 
-def test_remainder_never_reaches_before_its_entity():
-    # "my" sorts after the address, which "myself" has already cut back to
-    # [8,27). Cutting that remainder again from the end of "my" must not
-    # stretch it back over "self", which the address no longer covered.
+@pytest.mark.parametrize(
+    "my, result",
+    [
+        # "my" lies inside "myself" and is no more confident: dropped
+        (0.5, [(SELF, 2, 8, 0.5), ("address", 8, 27)]),
+        # a more confident "my" replaces "myself"; the address, already cut
+        # back to [8,27), meets "my" too (it starts before the address ends)
+        # and must not stretch back over "self", which it no longer covered
+        (0.9, [(SELF, 2, 4, 0.9), ("address", 8, 27)]),
+    ],
+)
+def test_remainder_never_reaches_before_its_entity(my, result):
     text = "I myself live at 12 Main St"
-    entities = with_text(text, ("address", 2, 27), (SELF, 2, 8), (SELF, 2, 4))
+    entities = with_text(text, ("address", 2, 27), (SELF, 2, 8, 0.5), (SELF, 2, 4, my))
     merged = merge_entities_with_text(entities, text)
-    assert [record(m) for m in merged] == expected(
-        text, (SELF, 2, 8), (SELF, 2, 4), ("address", 8, 27))
+    assert [record(m) for m in merged] == expected(text, *result)
 
 
 # The code points with the Unicode White_Space property.
@@ -189,42 +217,44 @@ def test_long_non_ascii_text_cuts_at_character_offsets():
         (text[1:301], 1, 301), ("", 301, 302), (text[302:502], 302, 502)]
 
 
-def overlapping(entities):
-    ordered = sorted(entities, key=lambda m: (m.start, m.end))
-    return any(b.start < a.end for a, b in zip(ordered, ordered[1:]))
+def overlap(a, b):
+    """Sharing a character, or an empty entity strictly inside the other (a
+    replacement inserted there would split it); an inverted entity counts
+    as empty at its start."""
+    return a.start < max(b.start, b.end) and b.start < max(a.start, a.end)
 
 
 @st.composite
 def entities_in_text(draw):
-    text = draw(st.text(alphabet="ab 张\u3000", min_size=1, max_size=30))
+    """Up to 12 entities over a short text, most of them non-empty, some
+    empty, a few inverted or reaching past the end of the text, each
+    carrying its slice of the text."""
+    text = draw(st.text(alphabet="ab 张\u3000", max_size=30))
     n = len(text)
     entities = []
     for _ in range(draw(st.integers(0, 12))):
-        start = draw(st.integers(0, n - 1))
-        end = draw(st.integers(start + 1, n))
+        start = draw(st.integers(0, n + 2))
+        end = draw(st.one_of(st.integers(start + 1, n + 3), st.just(start),
+                             st.integers(0, start)))
         type_ = draw(st.sampled_from(["person", "phone", SELF]))
         entities.append(PatternMatch(text[start:end], type_, start, end,
                                      draw(st.sampled_from([0.5, 1.0])), draw(st.integers(0, 2))))
     return text, entities
 
 
+@pytest.mark.parametrize("merge", [
+    lambda entities, text: merge_entities(entities),
+    merge_entities_with_text,
+], ids=["merge_entities", "merge_entities_with_text"])
 @settings(max_examples=400, deadline=None)
-@given(entities_in_text())
-def test_self_reference_phase_adds_no_overlap(case):
-    """Entities with start < end inside the text; when the self_reference
-    entities do not overlap each other and the merge of the others alone
-    gives no overlap, the full result has no two entities sharing a
-    character, and each carries exactly its slice of the text. (Both
-    premises are needed: the layered rule can leave a later entity inside a
-    winner, see test_layered_person_rule, and a first-person word inside
-    another is compared only with what was placed last.)"""
+@given(case=entities_in_text())
+def test_output_never_overlaps(merge, case):
+    """Whatever the input, no two results overlap, and each result carries
+    exactly its slice of the text (pieces are cut from the text, which
+    simply lacks the characters past its end)."""
     text, entities = case
-    first_person = [m for m in entities if m.type == SELF]
-    others = [m for m in entities if m.type != SELF]
-    assume(not overlapping(first_person))
-    assume(not overlapping(merge_entities_with_text(others, text)))
-    merged = merge_entities_with_text(entities, text)
-    assert not overlapping(merged)
+    merged = merge(entities, text)
+    assert not any(overlap(a, b) for a, b in itertools.combinations(merged, 2))
     assert all(m.text == text[m.start:m.end] for m in merged)
 
 

@@ -10,11 +10,13 @@
 
 namespace vexil::core {
 
-// One sweep over the entities sorted by start (longer first): the longer span
-// wins, at equal length the strictly higher confidence. With a non-empty
-// `text`, overlapping `person` entities of different layers go to the higher
-// layer and the loser keeps its non-blank pieces outside the winner. The
-// result is in sweep order, not sorted again.
+// One sweep over the entities sorted by start (longer first), each meeting
+// the kept entities it overlaps: the longer span wins, at equal length the
+// strictly higher confidence. With a non-empty `text`, overlapping `person`
+// entities of different layers go to the higher layer and the loser keeps
+// its non-blank pieces outside the winner. No two results overlap (an empty
+// entity overlaps what it lies strictly inside); they come in the order they
+// were placed, not sorted again.
 std::vector<Entity> merge_entities(std::vector<Entity> entities, std::string_view text);
 
 // The merge above over all but the `self_reference` entities, then a second
