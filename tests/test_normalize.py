@@ -101,8 +101,14 @@ def test_found_spans_map_back_to_their_source(text, needle):
     [
         ([(0, 2)], None, 5, [(0, 2)]),
         ([(7, 3)], None, 5, [(7, 3)]),
-        ([(0, 3), (1, 9), (0, 0)], [0, 2, 3], 4, [(0, 4), (2, 4), (0, 4)]),
+        ([(0, 3), (1, 9)], [0, 2, 3], 4, [(0, 4), (2, 4)]),
         ([(3, 3), (2, 1), (1, 2)], (0, 2, 3), 4, [(4, 4), (3, 1), (2, 3)]),
+        # an empty span stays empty at its mapped start, also where
+        # characters were removed just before it ("1\u200b2") or at the end
+        ([(1, 1)], [0, 2], 3, [(2, 2)]),
+        ([(0, 0), (1, 1), (2, 2), (5, 5)], [0, 2], 4, [(0, 0), (2, 2), (4, 4), (4, 4)]),
+        ([(1, 1)], [0, 0, 1], 2, [(0, 0)]),
+        ([(1, 1)], None, 2, [(1, 1)]),
         ([(0, 1), (1, 2), (0, 4)], [0, 0, 1, 2], 3, [(0, 1), (0, 1), (0, 3)]),
         ([(0, 1)], [], 6, [(6, 6)]),
         ([], [0], 1, []),
@@ -156,6 +162,21 @@ def test_offset_map_points_back_into_the_input(text):
         assert len(offset_map) == len(normalized)
         assert offset_map == sorted(offset_map)
         assert all(0 <= i < len(text) for i in offset_map)
+
+
+@given(st.data(), st.text(alphabet=DISGUISES + "0123456789abc我"))
+def test_mapped_spans_never_invert(data, text):
+    """Spans with start <= end over a normalized text, including empty ones
+    and ones past its end, map to spans with start <= end, inside the input
+    when there is a map; empty ones stay empty."""
+    normalized, offset_map = normalize_text(text)
+    position = st.integers(0, len(normalized) + 1)
+    spans = [tuple(sorted(pair)) for pair in data.draw(st.lists(st.tuples(position, position)))]
+    mapped = map_spans_to_original(spans, offset_map, len(text))
+    assert all(start <= end for start, end in mapped)
+    assert all(start == end for (s, e), (start, end) in zip(spans, mapped) if s == e)
+    if offset_map is not None:
+        assert all(end <= len(text) for _, end in mapped)
 
 
 @given(st.text(alphabet=st.characters(max_codepoint=0x7F)))

@@ -399,8 +399,12 @@ CharSpan map_span_to_original(CharSpan span,
   if (!offset_map) return span;
   const auto [start, end] = span;
   const std::span<const std::uint64_t> map = *offset_map;
-  return {start < map.size() ? map[start] : original_len,
-          end >= 1 && end <= map.size() ? map[end - 1] + 1 : original_len};
+  const std::uint64_t mapped_start = start < map.size() ? map[start] : original_len;
+  // An empty span marks a place between two characters. Its end, mapped
+  // from the character before that place, would fall before its start
+  // wherever removed characters lie between the two.
+  if (start == end) return {mapped_start, mapped_start};
+  return {mapped_start, end >= 1 && end <= map.size() ? map[end - 1] + 1 : original_len};
 }
 
 }  // namespace vexil::core

@@ -30,7 +30,8 @@ std::optional<NormalizedText> normalize(std::string_view text, bool fold_digit_r
 
 // The input span that a span of the normalized text came from. Without an
 // offset map (the text was unchanged) a span maps to itself; a position the
-// map does not cover becomes `original_len`.
+// map does not cover becomes `original_len`. An empty span maps to the empty
+// span at its mapped start; an inverted one is mapped field by field.
 CharSpan map_span_to_original(CharSpan span,
                               std::optional<std::span<const std::uint64_t>> offset_map,
                               std::uint64_t original_len);
