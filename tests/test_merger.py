@@ -217,6 +217,19 @@ def test_long_non_ascii_text_cuts_at_character_offsets():
         (text[1:301], 1, 301), ("", 301, 302), (text[302:502], 302, 502)]
 
 
+@pytest.mark.parametrize("n, k", [(n, k) for n in (63, 64, 65, 128)
+                                  for k in (0, 1, 62, 63, 64, 65, 127, 128, 129) if k <= n + 1])
+def test_cuts_around_every_64th_character(n, k):
+    # Cut positions are found from a remembered position every 64
+    # characters; mixed widths catch a position off by a byte or a character.
+    text = ("é😀a" * 50)[:n]
+    entities = [pm("person", 0, n + 2, layer=1), pm("person", k, k + 1, layer=2)]
+    merged = merge_entities_with_text(entities, text)
+    head, tail = (text[0:k], 0, k), (text[k + 1:n + 2], k + 1, n + 2)
+    assert [(m.text, m.start, m.end) for m in merged] == [
+        *[head] * bool(head[0]), ("", k, k + 1), *[tail] * bool(tail[0])]
+
+
 def overlap(a, b):
     """Sharing a character, or an empty entity strictly inside the other (a
     replacement inserted there would split it); an inverted entity counts
