@@ -20,20 +20,20 @@ const char* keep(std::string text) {
 
 }  // namespace
 
-PyMethodDef function_def(const Function& function, PyCFunctionWithKeywords call) {
-  return {function.sig.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)),
-          METH_FASTCALL | METH_KEYWORDS, keep(docstring(function.sig))};
+PyMethodDef table_entry(const Function& function) {
+  return {keep(std::string(function.decl->name)),
+          reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(function.call)),
+          METH_FASTCALL | METH_KEYWORDS, keep(docstring(*function.decl))};
 }
 
-PyMethodDef method_def(const Method& method, PyCFunctionWithKeywords call) {
-  return {method.sig.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(call)),
-          METH_FASTCALL | METH_KEYWORDS, keep(docstring(method.sig, /*self_marker=*/true))};
+PyMemberDef member_entry(const Declaration& attribute, int type, Py_ssize_t offset) {
+  return {keep(std::string(attribute.name)), type, offset, Py_READONLY, attribute.doc};
 }
 
-PyTypeObject* new_class(const Signature& constructor, Py_ssize_t basic_size, newfunc tp_new,
+PyTypeObject* new_class(const Declaration& constructor, Py_ssize_t basic_size, newfunc tp_new,
                         destructor tp_dealloc, PyMethodDef* methods,
                         std::initializer_list<PyType_Slot> extra, unsigned long extra_flags) {
-  const char* name = keep(std::string("vexil_redact._core.") + constructor.name);
+  const char* name = keep("vexil_redact._core." + std::string(constructor.name));
   std::vector<PyType_Slot> slots = {
       {Py_tp_doc, const_cast<char*>(keep(docstring(constructor)))},
       {Py_tp_new, reinterpret_cast<void*>(tp_new)},

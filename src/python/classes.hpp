@@ -11,40 +11,17 @@
 
 namespace vexil::py {
 
-// The table entry of a module function; its docstring starts with the text
-// signature.
-PyMethodDef function_def(const Function& function, PyCFunctionWithKeywords call);
+// The method-table entry of a module function or method; its docstring
+// starts with the text signature.
+PyMethodDef table_entry(const Function& function);
 
-template <const Function* F>
-PyMethodDef function_def() {
-  return function_def(
-      *F, reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(fastcall<F>)));
-}
-
-// A method: its signature (without self) and its body.
-struct Method {
-  Signature sig;
-  Ref (*impl)(PyObject* self, const Args& args);
-};
-
-template <const Method* M>
-PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&] { return M->impl(self, Args(M->sig, args, nargs, kwnames)); });
-}
-
-// The method table entry; its docstring starts with "name($self, ...)".
-PyMethodDef method_def(const Method& method, PyCFunctionWithKeywords call);
-
-template <const Method* M>
-PyMethodDef method_def() {
-  return method_def(
-      *M, reinterpret_cast<PyCFunctionWithKeywords>(reinterpret_cast<void (*)()>(method_call<M>)));
-}
+// The member-table entry of a read-only attribute stored at `offset`.
+PyMemberDef member_entry(const Declaration& attribute, int type, Py_ssize_t offset);
 
 // A heap class named "vexil_redact._core.<constructor name>" whose docstring
 // starts with the constructor's text signature. `methods` ends with a zeroed
 // entry and must outlive the class; `extra` adds further slots.
-PyTypeObject* new_class(const Signature& constructor, Py_ssize_t basic_size, newfunc tp_new,
+PyTypeObject* new_class(const Declaration& constructor, Py_ssize_t basic_size, newfunc tp_new,
                         destructor tp_dealloc, PyMethodDef* methods,
                         std::initializer_list<PyType_Slot> extra = {},
                         unsigned long extra_flags = 0);
@@ -85,7 +62,8 @@ void dealloc_boxed(PyObject* self) {
 
 // A heap class for Boxed<T>.
 template <class T>
-PyTypeObject* new_boxed_class(const Signature& constructor, newfunc tp_new, PyMethodDef* methods) {
+PyTypeObject* new_boxed_class(const Declaration& constructor, newfunc tp_new,
+                              PyMethodDef* methods) {
   return new_class(constructor, sizeof(Boxed<T>), tp_new, dealloc_boxed<T>, methods);
 }
 

@@ -2,7 +2,9 @@
 // the pools kept in the embedded documents, as fresh objects on every call.
 #include "data.hpp"
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "../core/data.hpp"
 
@@ -34,7 +36,7 @@ Ref with_aliases(const char* stem, const char* list_name, const char* map_name) 
   });
 }
 
-Ref reserved_cities(const Args&) {
+Ref reserved_cities() {
   return core::read_document("fakers/zh", [](const json& doc) {
     return list_of(doc.at("reserved_cities"), [](const json& row) {
       return tuple_of(from_json(row.at(0)), from_json(row.at(1)), from_json(row.at(2)));
@@ -42,7 +44,7 @@ Ref reserved_cities(const Args&) {
   });
 }
 
-Ref reserved_address_aliases(const Args&) {
+Ref reserved_address_aliases() {
   return core::read_document("fakers/zh", [](const json& doc) {
     return list_of(doc.at("reserved_addresses_zh_aliases"), [](const json& row) {
       const json& place = row.at(0);
@@ -53,7 +55,7 @@ Ref reserved_address_aliases(const Args&) {
   });
 }
 
-Ref command_patterns(const Args&) {
+Ref command_patterns() {
   return core::read_document("hints", [](const json& doc) {
     return list_of(doc.at("command_patterns"), [](const json& entry) {
       return tuple_of(from_json(entry.at("pattern")), from_json(entry.at("ignorecase")));
@@ -61,116 +63,126 @@ Ref command_patterns(const Args&) {
   });
 }
 
-#define VEXIL_FIELD(stem, name) [](const Args&) { return field(stem, name); }
+#define VEXIL_FIELD(stem, name) [] { return field(stem, name); }
 
-}  // namespace
+// One export: its declaration and the pool it hands out.
+struct Export {
+  Declaration decl;
+  Ref (*pool)();
+};
 
-constinit const Function DATA_EXPORTS[DATA_EXPORT_COUNT] = {
-    {{"rfc2606_domains", {}, "RFC 2606 example domains (RFC2606_DOMAINS, an ordered list)."},
+constexpr Export EXPORTS[] = {
+    {declare("rfc2606_domains() -> list[str]",
+             "RFC 2606 example domains (RFC2606_DOMAINS, an ordered list)."),
      VEXIL_FIELD("fakers/shared", "rfc2606_domains")},
-    {{"rfc5737_prefixes", {}, "RFC 5737 TEST-NET prefixes (RFC5737_PREFIXES, an ordered list)."},
+    {declare("rfc5737_prefixes() -> list[str]",
+             "RFC 5737 TEST-NET prefixes (RFC5737_PREFIXES, an ordered list)."),
      VEXIL_FIELD("fakers/shared", "rfc5737_prefixes")},
-    {{"rfc7042_mac_prefix", {}, "RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."},
+    {declare("rfc7042_mac_prefix() -> str",
+             "RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."),
      VEXIL_FIELD("fakers/shared", "rfc7042_mac_prefix")},
-    {{"reserved_person_names_en",
-      {},
-      "Reserved English fake person names (RESERVED_PERSON_NAMES_EN, an ordered list)."},
+    {declare("reserved_person_names_en() -> list[str]",
+             "Reserved English fake person names (RESERVED_PERSON_NAMES_EN, an ordered list)."),
      VEXIL_FIELD("fakers/en", "reserved_person_names_en")},
-    {{"reserved_person_names_aliases_en",
-      {},
-      "English fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_EN, an ordered "
-      "list of pairs)."},
-     [](const Args&) {
+    {declare("reserved_person_names_aliases_en() -> list[tuple[str, list[str]]]",
+             "English fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_EN, an ordered "
+             "list of pairs)."),
+     [] {
        return with_aliases("fakers/en", "reserved_person_names_en",
                            "reserved_person_names_en_aliases");
      }},
-    {{"reserved_addresses_en",
-      {},
-      "Reserved English fake addresses (RESERVED_ADDRESSES_EN, an ordered list)."},
+    {declare("reserved_addresses_en() -> list[str]",
+             "Reserved English fake addresses (RESERVED_ADDRESSES_EN, an ordered list)."),
      VEXIL_FIELD("fakers/en", "reserved_addresses_en")},
-    {{"reserved_addresses_en_aliases",
-      {},
-      "English fake addresses with their aliases (RESERVED_ADDRESSES_EN_ALIASES, an ordered "
-      "list of pairs)."},
-     [](const Args&) {
+    {declare("reserved_addresses_en_aliases() -> list[tuple[str, list[str]]]",
+             "English fake addresses with their aliases (RESERVED_ADDRESSES_EN_ALIASES, an ordered "
+             "list of pairs)."),
+     [] {
        return with_aliases("fakers/en", "reserved_addresses_en", "reserved_addresses_en_aliases");
      }},
-    {{"reserved_person_names_zh",
-      {},
-      "Reserved Chinese fake person names (RESERVED_PERSON_NAMES_ZH, an ordered list)."},
+    {declare("reserved_person_names_zh() -> list[str]",
+             "Reserved Chinese fake person names (RESERVED_PERSON_NAMES_ZH, an ordered list)."),
      VEXIL_FIELD("fakers/zh", "reserved_person_names")},
-    {{"reserved_person_names_aliases_zh",
-      {},
-      "Chinese fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_ZH, an ordered "
-      "list of pairs)."},
-     [](const Args&) {
+    {declare("reserved_person_names_aliases_zh() -> list[tuple[str, list[str]]]",
+             "Chinese fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_ZH, an ordered "
+             "list of pairs)."),
+     [] {
        return with_aliases("fakers/zh", "reserved_person_names", "reserved_person_names_aliases");
      }},
-    {{"reserved_cities_zh",
-      {},
-      "Reserved Chinese fake cities with district and streets (RESERVED_CITIES_ZH, an ordered "
-      "list)."},
+    {declare(
+         "reserved_cities_zh() -> list[tuple[str, str, list[str]]]",
+         "Reserved Chinese fake cities with district and streets (RESERVED_CITIES_ZH, an ordered "
+         "list)."),
      reserved_cities},
-    {{"reserved_addresses_zh_aliases",
-      {},
-      "Chinese fake addresses with their aliases (RESERVED_ADDRESSES_ZH_ALIASES, an ordered "
-      "list of pairs)."},
+    {declare("reserved_addresses_zh_aliases() -> list[tuple[tuple[str, str, str], list[str]]]",
+             "Chinese fake addresses with their aliases (RESERVED_ADDRESSES_ZH_ALIASES, an ordered "
+             "list of pairs)."),
      reserved_address_aliases},
-    {{"passport_prefixes_zh",
-      {},
-      "Reserved Chinese passport prefixes (PASSPORT_PREFIXES_ZH, an ordered list)."},
+    {declare("passport_prefixes_zh() -> list[str]",
+             "Reserved Chinese passport prefixes (PASSPORT_PREFIXES_ZH, an ordered list)."),
      VEXIL_FIELD("fakers/zh", "passport_prefixes")},
-    {{"plate_special_prefixes_zh",
-      {},
-      "Reserved special licence-plate prefixes (PLATE_SPECIAL_PREFIXES_ZH, an ordered list)."},
+    {declare(
+         "plate_special_prefixes_zh() -> list[str]",
+         "Reserved special licence-plate prefixes (PLATE_SPECIAL_PREFIXES_ZH, an ordered list)."),
      VEXIL_FIELD("fakers/zh", "plate_special_prefixes")},
-    {{"hkid_reserved_letter", {}, "Reserved HKID prefix letter (HKID_RESERVED_LETTER, a str)."},
+    {declare("hkid_reserved_letter() -> str",
+             "Reserved HKID prefix letter (HKID_RESERVED_LETTER, a str)."),
      VEXIL_FIELD("fakers/zh", "hkid_reserved_letter")},
-    {{"twid_reserved_letter", {}, "Reserved Taiwan ID letter (TWID_RESERVED_LETTER, a str)."},
+    {declare("twid_reserved_letter() -> str",
+             "Reserved Taiwan ID letter (TWID_RESERVED_LETTER, a str)."),
      VEXIL_FIELD("fakers/zh", "twid_reserved_letter")},
-    {{"macau_reserved_lead", {}, "Reserved Macau ID lead digit (MACAU_RESERVED_LEAD, a str)."},
+    {declare("macau_reserved_lead() -> str",
+             "Reserved Macau ID lead digit (MACAU_RESERVED_LEAD, a str)."),
      VEXIL_FIELD("fakers/zh", "macau_reserved_lead")},
-    {{"twarc_reserved_prefix", {}, "Reserved Taiwan ARC prefix (TWARC_RESERVED_PREFIX, a str)."},
+    {declare("twarc_reserved_prefix() -> str",
+             "Reserved Taiwan ARC prefix (TWARC_RESERVED_PREFIX, a str)."),
      VEXIL_FIELD("fakers/zh", "twarc_reserved_prefix")},
-    {{"person_surnames_en", {}, "English surname pool (PERSON_SURNAMES_EN, a set)."},
+    {declare("person_surnames_en() -> list[str]",
+             "English surname pool (PERSON_SURNAMES_EN, a set)."),
      VEXIL_FIELD("en_person", "surnames")},
-    {{"person_given_names_en", {}, "English given-name pool (PERSON_GIVEN_NAMES_EN, a set)."},
+    {declare("person_given_names_en() -> list[str]",
+             "English given-name pool (PERSON_GIVEN_NAMES_EN, a set)."),
      VEXIL_FIELD("en_person", "given_names")},
-    {{"person_surnames_zh",
-      {},
-      "Chinese single-character surnames as one str (PERSON_SURNAMES_ZH)."},
+    {declare("person_surnames_zh() -> str",
+             "Chinese single-character surnames as one str (PERSON_SURNAMES_ZH)."),
      VEXIL_FIELD("zh_person", "surnames")},
-    {{"person_compound_surnames_zh",
-      {},
-      "Chinese two-character surnames (PERSON_COMPOUND_SURNAMES_ZH, a set)."},
+    {declare("person_compound_surnames_zh() -> list[str]",
+             "Chinese two-character surnames (PERSON_COMPOUND_SURNAMES_ZH, a set)."),
      VEXIL_FIELD("zh_person", "compound_surnames")},
-    {{"person_not_names_zh",
-      {},
-      "Words that start with a surname but are not names (PERSON_NOT_NAMES_ZH, a set)."},
+    {declare("person_not_names_zh() -> list[str]",
+             "Words that start with a surname but are not names (PERSON_NOT_NAMES_ZH, a set)."),
      VEXIL_FIELD("zh_person", "not_names")},
-    {{"person_common_words_zh",
-      {},
-      "Common two-character Chinese words (PERSON_COMMON_WORDS_ZH, a set)."},
+    {declare("person_common_words_zh() -> list[str]",
+             "Common two-character Chinese words (PERSON_COMMON_WORDS_ZH, a set)."),
      VEXIL_FIELD("zh_person", "common_words")},
-    {{"hint_kinship_exact", {}, "Exact kinship phrases (HINT_KINSHIP_EXACT, a set)."},
+    {declare("hint_kinship_exact() -> list[str]",
+             "Exact kinship phrases (HINT_KINSHIP_EXACT, a set)."),
      VEXIL_FIELD("hints", "kinship_exact")},
-    {{"hint_kinship_prefixes",
-      {},
-      "Kinship phrase prefixes (HINT_KINSHIP_PREFIXES, an ordered list)."},
+    {declare("hint_kinship_prefixes() -> list[str]",
+             "Kinship phrase prefixes (HINT_KINSHIP_PREFIXES, an ordered list)."),
      VEXIL_FIELD("hints", "kinship_prefixes")},
-    {{"hint_command_prefixes",
-      {},
-      "Command phrase prefixes (HINT_COMMAND_PREFIXES, an ordered list)."},
+    {declare("hint_command_prefixes() -> list[str]",
+             "Command phrase prefixes (HINT_COMMAND_PREFIXES, an ordered list)."),
      VEXIL_FIELD("hints", "command_prefixes")},
-    {{"hint_command_suffixes",
-      {},
-      "Command phrase suffixes (HINT_COMMAND_SUFFIXES, an ordered list)."},
+    {declare("hint_command_suffixes() -> list[str]",
+             "Command phrase suffixes (HINT_COMMAND_SUFFIXES, an ordered list)."),
      VEXIL_FIELD("hints", "command_suffixes")},
-    {{"hint_command_patterns",
-      {},
-      "Command patterns with their ignore-case flags (HINT_COMMAND_PATTERNS, an ordered list "
-      "of pairs)."},
+    {declare(
+         "hint_command_patterns() -> list[tuple[str, bool]]",
+         "Command patterns with their ignore-case flags (HINT_COMMAND_PATTERNS, an ordered list "
+         "of pairs)."),
      command_patterns},
 };
+
+template <std::size_t... I>
+constexpr auto functions(std::index_sequence<I...>) {
+  return std::array{define<EXPORTS[I].decl, EXPORTS[I].pool>()...};
+}
+
+constinit const auto FUNCTIONS = functions(std::make_index_sequence<std::size(EXPORTS)>());
+
+}  // namespace
+
+std::span<const Function> data_exports() { return FUNCTIONS; }
 
 }  // namespace vexil::py

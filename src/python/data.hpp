@@ -5,7 +5,7 @@
 
 namespace vexil::py {
 
-inline constexpr std::size_t DATA_EXPORT_COUNT = 28;
-extern const Function DATA_EXPORTS[DATA_EXPORT_COUNT];
+// The argument-less pool exports, in registration order.
+std::span<const Function> data_exports();
 
 }  // namespace vexil::py

@@ -8,6 +8,9 @@ namespace vexil::py {
 
 namespace {
 
+constexpr Declaration SCAN_ABORTED = declare(
+    "class ScanAborted(Exception)", "cooperative-cancellation abort of an L1 detection scan");
+
 PyObject* scan_aborted = nullptr;      // process-wide, created at module exec
 PyObject* internal_failure = nullptr;  // process-wide, created at module exec
 
@@ -17,7 +20,7 @@ PyObject* internal_failure = nullptr;  // process-wide, created at module exec
 }
 
 // "'a'", "'a' and 'b'", "'a', 'b', and 'c'" as the interpreter lists names.
-std::string quoted_list(const std::vector<const char*>& names) {
+std::string quoted_list(const std::vector<std::string_view>& names) {
   std::string out;
   for (std::size_t i = 0; i < names.size(); ++i) {
     if (i > 0) out += names.size() == 2 ? " and " : (i + 1 == names.size() ? ", and " : ", ");
@@ -36,22 +39,22 @@ std::string plural(std::size_t n, const char* word) {
 
 void throw_python_error() { throw PythonError{}; }
 
-// ---- signatures ---------------------------------------------------------
+// ---- argument parsing -----------------------------------------------------
 
-std::string docstring(const Signature& sig, bool self_marker) {
-  std::string out = sig.name;
+std::string docstring(const Declaration& decl) {
+  std::string out(decl.name);
   out += '(';
   bool first = true;
   auto separator = [&] {
     if (!first) out += ", ";
     first = false;
   };
-  if (self_marker) {
+  if (decl.is_method()) {
     separator();
     out += "$self";
   }
   bool star_written = false;
-  for (const Param& p : sig.params) {
+  for (const Param& p : decl.params()) {
     if (p.keyword_only && !star_written) {
       separator();
       out += '*';
@@ -59,22 +62,23 @@ std::string docstring(const Signature& sig, bool self_marker) {
     }
     separator();
     out += p.name;
-    if (p.default_text) {
+    if (p.has_default()) {
       out += '=';
       out += p.default_text;
     }
   }
   out += ")\n--\n\n";
-  out += sig.doc;
+  out += decl.doc;
   return out;
 }
 
-Args::Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
-    : sig_(sig) {
+ArgumentList::ArgumentList(const Declaration& decl, PyObject* const* args, Py_ssize_t nargs,
+                           PyObject* kwnames)
+    : decl_(decl) {
   match(args, PyVectorcall_NARGS(nargs), kwnames, args + PyVectorcall_NARGS(nargs));
 }
 
-Args::Args(const Signature& sig, PyObject* tuple, PyObject* dict) : sig_(sig) {
+ArgumentList::ArgumentList(const Declaration& decl, PyObject* tuple, PyObject* dict) : decl_(decl) {
   std::vector<PyObject*> kwvalues;
   Ref kwnames;
   if (dict && PyDict_GET_SIZE(dict) > 0) {
@@ -89,15 +93,15 @@ Args::Args(const Signature& sig, PyObject* tuple, PyObject* dict) : sig_(sig) {
   match(&PyTuple_GET_ITEM(tuple, 0), PyTuple_GET_SIZE(tuple), kwnames.get(), kwvalues.data());
 }
 
-void Args::match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                 PyObject* const* kwvalues) {
-  const std::size_t count = sig_.params.size();
-  if (count > MAX_PARAMS) throw core::InternalFailure("signature has too many parameters");
+void ArgumentList::match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                         PyObject* const* kwvalues) {
+  const std::span<const Param> params = decl_.params();
+  const std::string name(decl_.name);
   std::size_t positional = 0, positional_required = 0;
-  for (const Param& p : sig_.params) {
+  for (const Param& p : params) {
     if (p.keyword_only) continue;
     ++positional;
-    if (!p.default_text) ++positional_required;
+    if (!p.has_default()) ++positional_required;
   }
   const auto given = static_cast<std::size_t>(nargs);
   if (given > positional) {
@@ -105,8 +109,8 @@ void Args::match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                             ? plural(positional, "positional argument")
                             : "from " + std::to_string(positional_required) + " to " +
                                   std::to_string(positional) + " positional arguments";
-    raise_type_error(std::string(sig_.name) + "() takes " + takes + " but " +
-                     std::to_string(given) + (given == 1 ? " was" : " were") + " given");
+    raise_type_error(name + "() takes " + takes + " but " + std::to_string(given) +
+                     (given == 1 ? " was" : " were") + " given");
   }
   for (std::size_t i = 0; i < given; ++i) v_[i] = args[i];
 
@@ -117,31 +121,29 @@ void Args::match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
     const char* key_utf8 = PyUnicode_Check(key) ? PyUnicode_AsUTF8AndSize(key, &key_len) : nullptr;
     if (!key_utf8) {
       PyErr_Clear();
-      raise_type_error(std::string(sig_.name) + "() keywords must be strings");
+      raise_type_error(name + "() keywords must be strings");
     }
-    std::size_t found = count;
-    for (std::size_t i = 0; i < count; ++i) {
-      if (std::string_view(sig_.params[i].name) == std::string_view(key_utf8, key_len)) found = i;
+    std::size_t found = params.size();
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      if (params[i].name == std::string_view(key_utf8, key_len)) found = i;
     }
-    if (found == count) {
-      raise_type_error(std::string(sig_.name) + "() got an unexpected keyword argument '" +
-                       key_utf8 + "'");
+    if (found == params.size()) {
+      raise_type_error(name + "() got an unexpected keyword argument '" + key_utf8 + "'");
     }
     if (v_[found]) {
-      raise_type_error(std::string(sig_.name) + "() got multiple values for argument '" + key_utf8 +
-                       "'");
+      raise_type_error(name + "() got multiple values for argument '" + key_utf8 + "'");
     }
     v_[found] = kwvalues[k];
   }
 
   for (bool keyword_only : {false, true}) {
-    std::vector<const char*> missing;
-    for (std::size_t i = 0; i < count; ++i) {
-      const Param& p = sig_.params[i];
-      if (p.keyword_only == keyword_only && !p.default_text && !v_[i]) missing.push_back(p.name);
+    std::vector<std::string_view> missing;
+    for (std::size_t i = 0; i < params.size(); ++i) {
+      const Param& p = params[i];
+      if (p.keyword_only == keyword_only && !p.has_default() && !v_[i]) missing.push_back(p.name);
     }
     if (!missing.empty()) {
-      raise_type_error(std::string(sig_.name) + "() missing " +
+      raise_type_error(name + "() missing " +
                        plural(missing.size(), keyword_only ? "required keyword-only argument"
                                                            : "required positional argument") +
                        ": " + quoted_list(missing));
@@ -149,10 +151,10 @@ void Args::match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
   }
 }
 
-void Args::add_processing_note(std::size_t i) const {
+void ArgumentList::add_processing_note(std::size_t i) const {
   PyObject* exc = PyErr_GetRaisedException();
   if (!exc) return;
-  std::string note = std::string("while processing '") + sig_.params[i].name + "'";
+  const std::string note = "while processing '" + std::string(decl_.params()[i].name) + "'";
   PyObject* result = PyObject_CallMethod(exc, "add_note", "s", note.c_str());
   if (result) {
     Py_DECREF(result);
@@ -373,9 +375,10 @@ bool create_exception_classes() {
     if (!internal_failure) return false;
   }
   if (!scan_aborted) {
-    scan_aborted = PyErr_NewExceptionWithDoc(
-        "vexil_redact._core.ScanAborted", "cooperative-cancellation abort of an L1 detection scan",
-        PyExc_Exception, nullptr);
+    static_assert(SCAN_ABORTED.type == "Exception");
+    const std::string name = "vexil_redact._core." + std::string(SCAN_ABORTED.name);
+    scan_aborted =
+        PyErr_NewExceptionWithDoc(name.c_str(), SCAN_ABORTED.doc, PyExc_Exception, nullptr);
     if (!scan_aborted) {
       PyErr_SetString(PyExc_RuntimeError, "Failed to initialize new exception type.");
       return false;

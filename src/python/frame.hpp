@@ -20,6 +20,7 @@
 
 #include "../core/error.hpp"
 #include "../core/string_set.hpp"
+#include "declaration.hpp"
 
 namespace vexil::py {
 
@@ -57,41 +58,27 @@ class Ref {
   PyObject* obj_ = nullptr;
 };
 
-// ---- signatures and argument parsing ------------------------------------
+// ---- argument parsing -----------------------------------------------------
 
-struct Param {
-  const char* name;
-  // Written into the text signature; nullptr means required.
-  const char* default_text = nullptr;
-  bool keyword_only = false;
-};
+// "name(a, b=None, *, c)\n--\n\n<doc>" for a function or constructor;
+// a method's starts "name($self, ...".
+std::string docstring(const Declaration& decl);
 
-struct Signature {
-  const char* name;
-  std::span<const Param> params;
-  const char* doc;  // description after the text signature
-};
-
-// "name(a, b=None, *, c)\n--\n\n<doc>"; `self_marker` adds "$self" first.
-std::string docstring(const Signature& sig, bool self_marker = false);
-
-inline constexpr std::size_t MAX_PARAMS = 16;
-
-// The arguments of one call, matched to the signature's parameters
-// (borrowed references; nullptr where an argument was not given).
-class Args {
- public:
-  Args(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
+// The arguments of one call matched to a declaration's parameters (borrowed
+// from the caller, which keeps them alive for the call; nullptr where an
+// argument was not given).
+class ArgumentList {
+ protected:
+  ArgumentList(const Declaration& decl, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames);
   // For tp_new-style calls: a tuple and an optional dict.
-  Args(const Signature& sig, PyObject* tuple, PyObject* dict);
+  ArgumentList(const Declaration& decl, PyObject* tuple, PyObject* dict);
 
   // The argument as given, or nullptr when it was omitted or None.
-  PyObject* optional(std::size_t i) const { return v_[i] == Py_None ? nullptr : v_[i]; }
+  PyObject* given(std::size_t i) const { return v_[i] == Py_None ? nullptr : v_[i]; }
 
-  // Converts argument i; a failed conversion carries the note
-  // "while processing '<parameter>'".
+  // A failed conversion carries the note "while processing '<parameter>'".
   template <class Convert>
-  auto take(std::size_t i, Convert convert) const {
+  auto convert_at(std::size_t i, Convert convert) const {
     try {
       return convert(v_[i]);
     } catch (const PythonError&) {
@@ -100,20 +87,41 @@ class Args {
     }
   }
 
-  // Like take(), but None or an omitted argument gives std::nullopt.
-  template <class Convert>
-  auto take_optional(std::size_t i, Convert convert) const
-      -> std::optional<decltype(convert(nullptr))> {
-    if (!optional(i)) return std::nullopt;
-    return take(i, convert);
-  }
-
  private:
   void match(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject* const* kwvalues);
   void add_processing_note(std::size_t i) const;
 
-  const Signature& sig_;
+  const Declaration& decl_;
   std::array<PyObject*, MAX_PARAMS> v_{};
+};
+
+// The arguments of a call of `D`, taken by parameter name: a name `D` does not
+// declare does not compile.
+template <const Declaration& D>
+class Args : ArgumentList {
+ public:
+  Args(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames)
+      : ArgumentList(D, args, nargs, kwnames) {}
+  Args(PyObject* tuple, PyObject* dict) : ArgumentList(D, tuple, dict) {}
+
+  // Converts the argument of parameter `Name`. Where the declared type admits
+  // None, None or an omitted argument gives std::nullopt; where the parameter
+  // has another default, an omitted argument (or None) gives that default,
+  // read from the declaration.
+  template <ParamName Name, class Convert>
+  auto take(Convert convert) const {
+    static constexpr std::size_t i = D.index(Name.view());
+    static constexpr Param param = D.params()[i];
+    using T = std::remove_cvref_t<decltype(convert(nullptr))>;
+    if constexpr (param.admits_none()) {
+      return given(i) ? std::optional<T>(convert_at(i, convert)) : std::nullopt;
+    } else if constexpr (param.has_default()) {
+      static constexpr T fallback = parse_literal<T>(param.default_text);
+      return given(i) ? convert_at(i, convert) : fallback;
+    } else {
+      return convert_at(i, convert);
+    }
+  }
 };
 
 // ---- converters (each raises TypeError and throws PythonError) ----------
@@ -132,7 +140,8 @@ std::uint32_t as_u32(PyObject* obj);
 double as_float(PyObject* obj);
 bool as_bool(PyObject* obj);
 std::string_view as_bytes(PyObject* obj);
-PyObject* as_dict(PyObject* obj);  // borrowed, checked to be a dict
+PyObject* as_dict(PyObject* obj);                          // borrowed, checked to be a dict
+inline PyObject* as_any(PyObject* obj) { return obj; }  // any argument, borrowed
 core::StringSet as_str_set(PyObject* obj);
 
 // Whether a converted value points into the Python object it was read from.
@@ -278,16 +287,38 @@ void raise_internal_failure(const char* what);
 bool create_exception_classes();
 PyObject* scan_aborted_class();
 
-// ---- module functions ---------------------------------------------------
+// ---- functions and methods ------------------------------------------------
 
+using FastCall = PyObject* (*)(PyObject*, PyObject* const*, Py_ssize_t, PyObject*);
+
+// A module function or method: its declaration and its vector-call entry.
 struct Function {
-  Signature sig;
-  Ref (*impl)(const Args& args);
+  const Declaration* decl;
+  FastCall call;
 };
 
-template <const Function* F>
-PyObject* fastcall(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-  return guarded([&] { return F->impl(Args(F->sig, args, nargs, kwnames)); });
+template <const Declaration& D, auto Impl>
+PyObject* call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+  return guarded([&] {
+    const Args<D> a(args, nargs, kwnames);
+    if constexpr (D.is_method()) {
+      return Impl(self, a);
+    } else if constexpr (std::is_invocable_v<decltype(Impl), const Args<D>&>) {
+      return Impl(a);
+    } else {
+      return Impl();  // takes no arguments: Args refused any
+    }
+  });
+}
+
+// Binds a body to its declaration. A method's body is Ref(PyObject* self,
+// const Args<D>&); a function's is Ref(const Args<D>&), or Ref() when it has
+// no parameters.
+template <const Declaration& D, auto Impl>
+constexpr Function define() {
+  static_assert(D.is_function() || D.is_method(), "constructors are tp_new slots");
+  static_assert(!D.type.empty(), "a function states its return type");
+  return {&D, call<D, Impl>};
 }
 
 // ---- lock release and borrow flags --------------------------------------

@@ -77,26 +77,41 @@ std::vector<core::Hint> as_hints(PyObject* obj) {
   return hints;
 }
 
-Ref produce_hints_l1(const Args& args) {
-  const auto entities = args.take(0, as_entities);
-  const std::string_view text = args.take(1, as_text);
-  const auto near_misses = args.take_optional(2, as_entities).value_or(std::vector<core::Entity>{});
+constexpr Declaration PRODUCE = declare(
+    "produce_hints_l1(entities: Sequence[PatternMatch], text: str, "
+    "near_misses: Sequence[PatternMatch] | None = None) -> list[Hint]",
+    "Compute the L1 hints of a text from its entities and near misses.\n\n"
+    "Returns vexil_redact._types.Hint objects: pii_density, the near misses no\n"
+    "entity of another type overlaps, self_reference_tier (only with a\n"
+    "self_reference entity), text_intent.");
+
+Ref produce_hints_l1(const Args<PRODUCE>& args) {
+  const auto entities = args.take<"entities">(as_entities);
+  const std::string_view text = args.take<"text">(as_text);
+  const auto near_misses =
+      args.take<"near_misses">(as_entities).value_or(std::vector<core::Entity>{});
   return hint_list(core::produce_hints_l1(entities, text, near_misses));
 }
 
-Ref get_person_threshold(const Args& args) {
-  return Ref::checked(PyFloat_FromDouble(core::get_person_threshold(args.take(0, as_hints))));
+constexpr Declaration THRESHOLD =
+    declare("get_person_threshold(hints: Sequence[Hint]) -> float",
+            "Person-name threshold for these hints: 1.2 for an instruction text, else 0.8.\n\n"
+            "The first text_intent hint saying instruction or narrative decides.");
+
+Ref get_person_threshold(const Args<THRESHOLD>& args) {
+  return Ref::checked(PyFloat_FromDouble(core::get_person_threshold(args.take<"hints">(as_hints))));
 }
 
-Ref filter_self_reference(const Args& args) {
-  auto entities = args.take(0, as_entities);
-  const auto hints = args.take(1, as_hints);
+constexpr Declaration FILTER = declare(
+    "filter_self_reference(entities: Sequence[PatternMatch], hints: Sequence[Hint]) "
+    "-> list[PatternMatch]",
+    "Keep self_reference entities only when the first tier hint says tier 1.");
+
+Ref filter_self_reference(const Args<FILTER>& args) {
+  auto entities = args.take<"entities">(as_entities);
+  const auto hints = args.take<"hints">(as_hints);
   return entity_list(core::filter_self_reference(std::move(entities), hints));
 }
-
-constexpr Param PRODUCE_PARAMS[] = {{"entities"}, {"text"}, {"near_misses", "None"}};
-constexpr Param THRESHOLD_PARAMS[] = {{"hints"}};
-constexpr Param FILTER_PARAMS[] = {{"entities"}, {"hints"}};
 
 }  // namespace
 
@@ -119,23 +134,8 @@ Ref hint_list(const std::vector<core::Hint>& hints) {
   return list;
 }
 
-constinit const Function PRODUCE_HINTS_L1{
-    {"produce_hints_l1", PRODUCE_PARAMS,
-     "Compute the L1 hints of a text from its entities and near misses.\n\n"
-     "Returns vexil_redact._types.Hint objects: pii_density, the near misses no\n"
-     "entity of another type overlaps, self_reference_tier (only with a\n"
-     "self_reference entity), text_intent."},
-    produce_hints_l1};
-
-constinit const Function GET_PERSON_THRESHOLD{
-    {"get_person_threshold", THRESHOLD_PARAMS,
-     "Person-name threshold for these hints: 1.2 for an instruction text, else 0.8.\n\n"
-     "The first text_intent hint saying instruction or narrative decides."},
-    get_person_threshold};
-
-constinit const Function FILTER_SELF_REFERENCE{
-    {"filter_self_reference", FILTER_PARAMS,
-     "Keep self_reference entities only when the first tier hint says tier 1."},
-    filter_self_reference};
+constinit const Function PRODUCE_HINTS_L1 = define<PRODUCE, produce_hints_l1>();
+constinit const Function GET_PERSON_THRESHOLD = define<THRESHOLD, get_person_threshold>();
+constinit const Function FILTER_SELF_REFERENCE = define<FILTER, filter_self_reference>();
 
 }  // namespace vexil::py

@@ -7,14 +7,14 @@ namespace vexil::py {
 
 namespace {
 
-Ref detect_languages(const Args& args) {
-  return str_list(core::detect_languages(args.take(0, as_text)));
-}
+constexpr Declaration DETECT = declare("detect_languages(text: str) -> list[str]");
 
-constexpr Param PARAMS[] = {{"text"}};
+Ref detect_languages(const Args<DETECT>& args) {
+  return str_list(core::detect_languages(args.take<"text">(as_text)));
+}
 
 }  // namespace
 
-constinit const Function DETECT_LANGUAGES{{"detect_languages", PARAMS, ""}, detect_languages};
+constinit const Function DETECT_LANGUAGES = define<DETECT, detect_languages>();
 
 }  // namespace vexil::py

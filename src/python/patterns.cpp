@@ -33,17 +33,22 @@ std::vector<core::PatternSpec> as_pattern_specs(PyObject* obj) {
   return as_list_of(obj, as_pattern_spec);
 }
 
-Ref match_patterns(const Args& args) {
-  const std::string_view text = args.take(0, as_text);
-  const auto specs = args.take(1, as_pattern_specs);
+constexpr Declaration MATCH =
+    declare("match_patterns(text: str, patterns: Sequence[dict[str, Any]]) -> list[PatternMatch]",
+            "Run all regex patterns against text, return sorted matches.\n\n"
+            "Each pattern dict must have `type` and `pattern`; it may have\n"
+            "`check_context` (bool) and `group` (str). Validate callbacks are not run\n"
+            "here: the caller must filter.");
+
+Ref match_patterns(const Args<MATCH>& args) {
+  const std::string_view text = args.take<"text">(as_text);
+  const auto specs = args.take<"patterns">(as_pattern_specs);
   // Refused before the copy the released lock needs, however large the text.
   unwrap(core::check_input_size(text));
   const std::string owned(text);
   auto entities = without_lock([&] { return core::scan_patterns(owned, specs); });
   return entity_list(unwrap(std::move(entities)));
 }
-
-constexpr Param MATCH_PATTERNS_PARAMS[] = {{"text"}, {"patterns"}};
 
 // One table entry as a pattern dict: flags and optional fields appear only
 // when set, so every dict is also valid input for match_patterns.
@@ -61,68 +66,63 @@ Ref pattern_dict(const core::PatternSpec& entry) {
   return dict;
 }
 
-Ref builtin_patterns(const Args& args) {
+constexpr Declaration BUILTIN =
+    declare("builtin_patterns(lang: str) -> list[dict[str, str | bool]]",
+            "Return the built-in pattern dicts of one language table.\n\n"
+            "The core is the single source of these tables; an unknown language code\n"
+            "gives an empty list.");
+
+Ref builtin_patterns(const Args<BUILTIN>& args) {
   static const core::PatternTable no_table;
-  const core::PatternTable* table = core::pattern_table(args.take(0, as_text));
+  const core::PatternTable* table = core::pattern_table(args.take<"lang">(as_text));
   return list_of(table ? *table : no_table, pattern_dict);
 }
 
-constexpr Param BUILTIN_PATTERNS_PARAMS[] = {{"lang"}};
-
 // ---- CancelToken ----------------------------------------------------------
 
-constexpr Signature TOKEN_CONSTRUCTOR{
-    "CancelToken",
-    {},
-    "Cooperative-cancellation handle for a single detection scan.\n\n"
-    "cancel() may be called from another thread; the scan then ends with\n"
-    "ScanAborted at its next poll. Use one token for one scan only: a shared\n"
-    "token would abort unrelated scans."};
+constexpr Declaration TOKEN =
+    declare("CancelToken()",
+            "Cooperative-cancellation handle for a single detection scan.\n\n"
+            "cancel() may be called from another thread; the scan then ends with\n"
+            "ScanAborted at its next poll. Use one token for one scan only: a shared\n"
+            "token would abort unrelated scans.");
 
 PyObject* token_new(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    Args(TOKEN_CONSTRUCTOR, args, kwargs);
+    Args<TOKEN>(args, kwargs);
     return new_boxed(cls, core::CancelFlag());
   });
 }
 
 // Both methods take shared borrows only, so cancel() from another thread
 // never conflicts with a scan holding the token.
-constexpr Method CANCEL{
-    {"cancel", {}, "Trip the token. Idempotent; the next scan poll returns `ScanAborted`."},
-    [](PyObject* self, const Args&) {
-      BorrowFlag::Shared borrow(boxed<core::CancelFlag>(self).borrow);
-      boxed<core::CancelFlag>(self).value.trip();
-      return Ref::borrowed(Py_None);
-    }};
+constexpr Declaration CANCEL =
+    declare("CancelToken.cancel() -> None",
+            "Trip the token. Idempotent; the next scan poll returns `ScanAborted`.");
 
-constexpr Method IS_CANCELLED{{"is_cancelled", {}, "Whether cancel() was called on this token."},
-                              [](PyObject* self, const Args&) {
-                                BorrowFlag::Shared borrow(boxed<core::CancelFlag>(self).borrow);
-                                return new_bool(boxed<core::CancelFlag>(self).value.is_set());
-                              }};
+Ref cancel(PyObject* self, const Args<CANCEL>&) {
+  BorrowFlag::Shared borrow(boxed<core::CancelFlag>(self).borrow);
+  boxed<core::CancelFlag>(self).value.trip();
+  return Ref::borrowed(Py_None);
+}
+
+constexpr Declaration IS_CANCELLED =
+    declare("CancelToken.is_cancelled() -> bool", "Whether cancel() was called on this token.");
+
+Ref is_cancelled(PyObject* self, const Args<IS_CANCELLED>&) {
+  BorrowFlag::Shared borrow(boxed<core::CancelFlag>(self).borrow);
+  return new_bool(boxed<core::CancelFlag>(self).value.is_set());
+}
 
 }  // namespace
 
-constinit const Function MATCH_PATTERNS{
-    {"match_patterns", MATCH_PATTERNS_PARAMS,
-     "Run all regex patterns against text, return sorted matches.\n\n"
-     "Each pattern dict must have `type` and `pattern`; it may have\n"
-     "`check_context` (bool) and `group` (str). Validate callbacks are not run\n"
-     "here: the caller must filter."},
-    match_patterns};
-
-constinit const Function BUILTIN_PATTERNS{
-    {"builtin_patterns", BUILTIN_PATTERNS_PARAMS,
-     "Return the built-in pattern dicts of one language table.\n\n"
-     "The core is the single source of these tables; an unknown language code\n"
-     "gives an empty list."},
-    builtin_patterns};
+constinit const Function MATCH_PATTERNS = define<MATCH, match_patterns>();
+constinit const Function BUILTIN_PATTERNS = define<BUILTIN, builtin_patterns>();
 
 PyTypeObject* cancel_token_type() {
-  static PyMethodDef methods[] = {method_def<&CANCEL>(), method_def<&IS_CANCELLED>(), {}};
-  static PyTypeObject* cls =
-      new_boxed_class<core::CancelFlag>(TOKEN_CONSTRUCTOR, token_new, methods);
+  static PyMethodDef methods[] = {
+      table_entry(define<CANCEL, cancel>()), table_entry(define<IS_CANCELLED, is_cancelled>()), {}};
+  static PyTypeObject* cls = new_boxed_class<core::CancelFlag>(TOKEN, token_new, methods);
   return cls;
 }
 

@@ -50,12 +50,9 @@ std::pair<std::uint32_t, std::uint32_t> as_code_range(PyObject* obj) {
   return {as_u32(items[0]), as_u32(items[1])};
 }
 
-constexpr Param CONSTRUCTOR_PARAMS[] = {{"prefix", "\"P\"", true},
-                                        {"code_range", "(1, 99999)", true},
-                                        {"seed", "None", true},
-                                        {"existing_key", "None", true}};
-constexpr Signature CONSTRUCTOR{
-    "PseudonymGenerator", CONSTRUCTOR_PARAMS,
+constexpr Declaration CONSTRUCTOR = declare(
+    "PseudonymGenerator(*, prefix: str = \"P\", code_range: tuple[int, int] = (1, 99999), "
+    "seed: int | None = None, existing_key: dict[str, str] | None = None)",
     "Hand out pseudonyms such as P-00042: prefix, '-' and a code of at least\n"
     "five digits.\n\n"
     "The same original always gets the same pseudonym and no two originals\n"
@@ -63,15 +60,15 @@ constexpr Signature CONSTRUCTOR{
     "code_range; without one they come from secrets.randbelow. When 1000 draws\n"
     "in a row hit taken codes the upper bound grows tenfold. existing_key maps\n"
     "pseudonyms to originals; entries of this prefix are reused and never\n"
-    "handed out again."};
+    "handed out again.");
 
 PyObject* generator_new(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    Args a(CONSTRUCTOR, args, kwargs);
-    const std::string_view prefix = a.take_optional(0, as_text).value_or("P");
-    const auto [low, high] = a.take_optional(1, as_code_range).value_or(std::pair{1u, 99999u});
-    const auto seed = a.take_optional(2, as_u64);
-    const auto key = a.take_optional(3, as_str_pairs);
+    const Args<CONSTRUCTOR> a(args, kwargs);
+    const std::string_view prefix = a.take<"prefix">(as_text);
+    const auto [low, high] = a.take<"code_range">(as_code_range);
+    const auto seed = a.take<"seed">(as_u64);
+    const auto key = a.take<"existing_key">(as_str_pairs);
     core::CodeSource source = seed ? core::CodeSource(std::in_place_type<core::Mt19937>, *seed)
                                    : core::CodeSource(core::DrawBelow(secrets_randbelow));
     core::PseudonymGenerator generator(std::string(prefix), low, high, std::move(source));
@@ -82,23 +79,22 @@ PyObject* generator_new(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
   });
 }
 
-Ref generator_get(PyObject* self, const Args& args) {
-  const std::string_view entity = args.take(0, as_text);
+constexpr Declaration GET =
+    declare("PseudonymGenerator.get(entity: str) -> str",
+            "Return the pseudonym of entity, drawing a new code the first time.\n\n"
+            "Raises RuntimeError when the generator is already in use.");
+
+Ref generator_get(PyObject* self, const Args<GET>& args) {
+  const std::string_view entity = args.take<"entity">(as_text);
   BorrowFlag::Exclusive borrow(as_generator(self).borrow);
   core::StringSet reserved;
   return new_str(unwrap(as_generator(self).value.get(entity, reserved)));
 }
 
-constexpr Param GET_PARAMS[] = {{"entity"}};
-constexpr Method GET{{"get", GET_PARAMS,
-                      "Return the pseudonym of entity, drawing a new code the first time.\n\n"
-                      "Raises RuntimeError when the generator is already in use."},
-                     generator_get};
-
 }  // namespace
 
 PyTypeObject* pseudonym_generator_type() {
-  static PyMethodDef methods[] = {method_def<&GET>(), {}};
+  static PyMethodDef methods[] = {table_entry(define<GET, generator_get>()), {}};
   static PyTypeObject* cls =
       new_boxed_class<core::PseudonymGenerator>(CONSTRUCTOR, generator_new, methods);
   return cls;

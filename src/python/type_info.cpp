@@ -103,18 +103,26 @@ Ref record_dict(const core::TypeInfo& info) {
   return dict;
 }
 
-Ref build_type_info(const Args& args) {
-  const std::vector<core::Entity> entities = args.take(0, as_entities);
-  const auto config =
-      args.take_optional(1, as_config).value_or(core::StringMap<core::TypeConfig>{});
-  const auto langs = args.take_optional(2, as_langs).value_or(std::vector<std::string>{});
-  const auto registry =
-      args.take_optional(3, as_registry).value_or(core::StringMap<core::RegistryDefaults>{});
+constexpr Declaration BUILD = declare(
+    "build_type_info(entities: Sequence[PatternMatch], "
+    "config: dict[str, dict[str, Any]] | None = None, langs: Sequence[str] | None = None, "
+    "registry_defaults: dict[str, dict[str, Any]] | None = None) -> dict[str, dict[str, Any]]",
+    "Return the replacement settings of each PII type found in `entities`.\n\n"
+    "Every field is settled on its own: the type's `config` entry first, then\n"
+    "its `registry_defaults` entry, then the built-in tables. `langs` orders\n"
+    "the faker look-up for the realistic strategy before \"shared\", \"zh\" and\n"
+    "\"en\". `custom_faker` is always False here.");
+
+Ref build_type_info(const Args<BUILD>& args) {
+  const std::vector<core::Entity> entities = args.take<"entities">(as_entities);
+  const auto config = args.take<"config">(as_config).value_or(core::StringMap<core::TypeConfig>{});
+  const auto langs = args.take<"langs">(as_langs).value_or(std::vector<std::string>{});
+  const auto registry = args.take<"registry_defaults">(as_registry)
+                            .value_or(core::StringMap<core::RegistryDefaults>{});
 
   std::vector<std::string_view> types;
   types.reserve(entities.size());
   for (const core::Entity& entity : entities) types.push_back(entity.type);
-
   const std::vector<std::string_view> lang_views(langs.begin(), langs.end());
 
   Ref result = Ref::checked(PyDict_New());
@@ -125,18 +133,8 @@ Ref build_type_info(const Args& args) {
   return result;
 }
 
-constexpr Param BUILD_TYPE_INFO_PARAMS[] = {
-    {"entities"}, {"config", "None"}, {"langs", "None"}, {"registry_defaults", "None"}};
-
 }  // namespace
 
-constinit const Function BUILD_TYPE_INFO{
-    {"build_type_info", BUILD_TYPE_INFO_PARAMS,
-     "Return the replacement settings of each PII type found in `entities`.\n\n"
-     "Every field is settled on its own: the type's `config` entry first, then\n"
-     "its `registry_defaults` entry, then the built-in tables. `langs` orders\n"
-     "the faker look-up for the realistic strategy before \"shared\", \"zh\" and\n"
-     "\"en\". `custom_faker` is always False here."},
-    build_type_info};
+constinit const Function BUILD_TYPE_INFO = define<BUILD, build_type_info>();
 
 }  // namespace vexil::py

@@ -22,35 +22,34 @@ struct PatternMatchObject {
   unsigned char layer;
 };
 
-constexpr Param CONSTRUCTOR_PARAMS[] = {
-    {"text"}, {"type_"}, {"start"}, {"end"}, {"confidence", "1.0"}, {"layer", "0"}};
-constexpr Signature CONSTRUCTOR{
-    "PatternMatch", CONSTRUCTOR_PARAMS,
+constexpr Declaration CONSTRUCTOR = declare(
+    "PatternMatch(text: str, type_: str, start: int, end: int, confidence: float = 1.0, "
+    "layer: int = 0)",
     "A PII match detected by regex pattern.\n\n"
     "Wraps the core entity record: matched text, type name, character offsets\n"
-    "(end exclusive), confidence and detection layer."};
+    "(end exclusive), confidence and detection layer.");
 
 PatternMatchObject* as_object(PyObject* obj) { return reinterpret_cast<PatternMatchObject*>(obj); }
 
 bool is_pattern_match(PyObject* obj) { return PyObject_TypeCheck(obj, pattern_match_type()); }
 
-// An exact str with the same characters (subclasses are not kept).
-Ref exact_str(PyObject* obj) {
+// A str argument as an exact str with the same characters (subclasses are
+// not kept); as_text refuses other types and lone surrogates.
+Ref as_exact_str(PyObject* obj) {
+  as_text(obj);
   if (PyUnicode_CheckExact(obj)) return Ref::borrowed(obj);
   return Ref::checked(PyUnicode_FromObject(obj));
 }
 
 PyObject* pattern_match_new(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
   return guarded([&] {
-    Args a(CONSTRUCTOR, args, kwargs);
-    a.take(0, as_text);
-    a.take(1, as_text);
-    const auto start = a.take(2, as_u64);
-    const auto end = a.take(3, as_u64);
-    const double confidence = a.take_optional(4, as_float).value_or(1.0);
-    const auto layer = a.take_optional(5, as_u8).value_or(0);
-    Ref text = exact_str(a.optional(0));
-    Ref type = exact_str(a.optional(1));
+    const Args<CONSTRUCTOR> a(args, kwargs);
+    Ref text = a.take<"text">(as_exact_str);
+    Ref type = a.take<"type_">(as_exact_str);
+    const auto start = a.take<"start">(as_u64);
+    const auto end = a.take<"end">(as_u64);
+    const double confidence = a.take<"confidence">(as_float);
+    const auto layer = a.take<"layer">(as_u8);
     Ref self = Ref::checked(cls->tp_alloc(cls, 0));
     PatternMatchObject* m = as_object(self.get());
     m->text = text.release();
@@ -122,18 +121,28 @@ PyObject* pattern_match_repr(PyObject* self) {
   });
 }
 
-PyMemberDef pattern_match_members[] = {
-    {"text", Py_T_OBJECT_EX, offsetof(PatternMatchObject, text), Py_READONLY, "The matched text."},
-    {"type", Py_T_OBJECT_EX, offsetof(PatternMatchObject, type), Py_READONLY, "The PII type name."},
-    {"start", Py_T_ULONGLONG, offsetof(PatternMatchObject, start), Py_READONLY,
-     "Start offset in characters (inclusive)."},
-    {"end", Py_T_ULONGLONG, offsetof(PatternMatchObject, end), Py_READONLY,
-     "End offset in characters (exclusive)."},
-    {"confidence", Py_T_DOUBLE, offsetof(PatternMatchObject, confidence), Py_READONLY,
-     "Confidence of the detection."},
-    {"layer", Py_T_UBYTE, offsetof(PatternMatchObject, layer), Py_READONLY,
-     "The detection layer that produced the match."},
-    {nullptr, 0, 0, 0, nullptr}};
+constexpr Declaration TEXT = declare("PatternMatch.text: str", "The matched text.");
+constexpr Declaration TYPE = declare("PatternMatch.type: str", "The PII type name.");
+constexpr Declaration START =
+    declare("PatternMatch.start: int", "Start offset in characters (inclusive).");
+constexpr Declaration END =
+    declare("PatternMatch.end: int", "End offset in characters (exclusive).");
+constexpr Declaration CONFIDENCE =
+    declare("PatternMatch.confidence: float", "Confidence of the detection.");
+constexpr Declaration LAYER =
+    declare("PatternMatch.layer: int", "The detection layer that produced the match.");
+
+PyMemberDef* pattern_match_members() {
+  static PyMemberDef members[] = {
+      member_entry(TEXT, Py_T_OBJECT_EX, offsetof(PatternMatchObject, text)),
+      member_entry(TYPE, Py_T_OBJECT_EX, offsetof(PatternMatchObject, type)),
+      member_entry(START, Py_T_ULONGLONG, offsetof(PatternMatchObject, start)),
+      member_entry(END, Py_T_ULONGLONG, offsetof(PatternMatchObject, end)),
+      member_entry(CONFIDENCE, Py_T_DOUBLE, offsetof(PatternMatchObject, confidence)),
+      member_entry(LAYER, Py_T_UBYTE, offsetof(PatternMatchObject, layer)),
+      {nullptr, 0, 0, 0, nullptr}};
+  return members;
+}
 
 Ref new_pattern_match(Ref text, PyObject* type, const core::Entity& e) {
   PyTypeObject* cls = pattern_match_type();
@@ -157,7 +166,7 @@ PyTypeObject* pattern_match_type() {
       {{Py_tp_richcompare, reinterpret_cast<void*>(pattern_match_richcompare)},
        {Py_tp_hash, reinterpret_cast<void*>(pattern_match_hash)},
        {Py_tp_repr, reinterpret_cast<void*>(pattern_match_repr)},
-       {Py_tp_members, pattern_match_members}},
+       {Py_tp_members, pattern_match_members()}},
       Py_TPFLAGS_BASETYPE);
   return cls;
 }
