@@ -1,0 +1,316 @@
+"""Type stub of vexil_redact._core, written by tools/gen_stub.py from the
+module's declarations: edit those, then run the tool."""
+
+from collections.abc import Sequence
+from typing import Any
+from vexil_redact._types import Hint
+
+__build__: str
+
+class ScanAborted(Exception):
+    """cooperative-cancellation abort of an L1 detection scan"""
+
+class CancelToken:
+    def __init__(self) -> None:
+        """Cooperative-cancellation handle for a single detection scan.
+
+        cancel() may be called from another thread; the scan then ends with
+        ScanAborted at its next poll. Use one token for one scan only: a shared
+        token would abort unrelated scans.
+        """
+
+    def cancel(self) -> None:
+        """Trip the token. Idempotent; the next scan poll returns `ScanAborted`."""
+
+    def is_cancelled(self) -> bool:
+        """Whether cancel() was called on this token."""
+
+class PatternMatch:
+    text: str
+    """The matched text."""
+
+    type: str
+    """The PII type name."""
+
+    start: int
+    """Start offset in characters (inclusive)."""
+
+    end: int
+    """End offset in characters (exclusive)."""
+
+    confidence: float
+    """Confidence of the detection."""
+
+    layer: int
+    """The detection layer that produced the match."""
+
+    def __init__(self, text: str, type_: str, start: int, end: int, confidence: float = 1.0, layer: int = 0) -> None:
+        """A PII match detected by regex pattern.
+
+        Wraps the core entity record: matched text, type name, character offsets
+        (end exclusive), confidence and detection layer.
+        """
+
+class PseudonymGenerator:
+    def __init__(self, *, prefix: str = "P", code_range: tuple[int, int] = (1, 99999), seed: int | None = None, existing_key: dict[str, str] | None = None) -> None:
+        """Hand out pseudonyms such as P-00042: prefix, '-' and a code of at least
+        five digits.
+
+        The same original always gets the same pseudonym and no two originals
+        share one. With a seed, codes follow random.Random(seed).randint over
+        code_range; without one they come from secrets.randbelow. When 1000 draws
+        in a row hit taken codes the upper bound grows tenfold. existing_key maps
+        pseudonyms to originals; entries of this prefix are reused and never
+        handed out again.
+        """
+
+    def get(self, entity: str) -> str:
+        """Return the pseudonym of entity, drawing a new code the first time.
+
+        Raises RuntimeError when the generator is already in use.
+        """
+
+class ShakeRng:
+    def __init__(self, seed: bytes) -> None:
+        """Deterministic generator over the SHAKE-256 output of a seed.
+
+        Custom fakers receive one and draw from exactly the stream the built-in
+        fakers use; every draw consumes whole bytes, in call order.
+        """
+
+    def randint(self, a: int, b: int) -> int:
+        """Return a uniform integer in [a, b], both ends included (signed 64-bit).
+
+        Takes k big-endian bytes, k being the bytes needed for b - a, and draws
+        again while they fall in the biased tail.
+        """
+
+    def choice(self, seq: Sequence[Any]) -> Any:
+        """Return seq[randint(0, len(seq) - 1)].
+
+        An empty sequence raises IndexError without consuming the stream.
+        """
+
+def build_type_info(entities: Sequence[PatternMatch], config: dict[str, dict[str, Any]] | None = None, langs: Sequence[str] | None = None, registry_defaults: dict[str, dict[str, Any]] | None = None) -> dict[str, dict[str, Any]]:
+    """Return the replacement settings of each PII type found in `entities`.
+
+    Every field is settled on its own: the type's `config` entry first, then
+    its `registry_defaults` entry, then the built-in tables. `langs` orders
+    the faker look-up for the realistic strategy before "shared", "zh" and
+    "en". `custom_faker` is always False here.
+    """
+
+def builtin_faker_name(type_: str, lang: str) -> str | None:
+    """Return the built-in faker name for an exact (type, language) pair, or None.
+
+    The language is "zh", "en" or "shared"; no fallback between them happens here.
+    """
+
+def builtin_faker_names() -> list[str]:
+    """Return the names of the 22 built-in fakers, in table order."""
+
+def builtin_patterns(lang: str) -> list[dict[str, str | bool]]:
+    """Return the built-in pattern dicts of one language table.
+
+    The core is the single source of these tables; an unknown language code
+    gives an empty list.
+    """
+
+def detect_languages(text: str) -> list[str]: ...
+
+def filter_self_reference(entities: Sequence[PatternMatch], hints: Sequence[Hint]) -> list[PatternMatch]:
+    """Keep self_reference entities only when the first tier hint says tier 1."""
+
+def generate_unique_fake(faker_name: str, value: str, type_: str, salt: bytes, used: set[str] | frozenset[str]) -> tuple[str, list[str]]:
+    """Return (fake, aliases) from a built-in faker, re-rolled until unique.
+
+    Up to ten attempts, seeded from value, value#0, value#0#1, ...; the first
+    fake that differs from the value and is not in `used` wins. `used` is
+    not changed.
+    """
+
+def get_person_threshold(hints: Sequence[Hint]) -> float:
+    """Person-name threshold for these hints: 1.2 for an instruction text, else 0.8.
+
+    The first text_intent hint saying instruction or narrative decides.
+    """
+
+def hint_command_patterns() -> list[tuple[str, bool]]:
+    """Command patterns with their ignore-case flags (HINT_COMMAND_PATTERNS, an ordered list of pairs)."""
+
+def hint_command_prefixes() -> list[str]:
+    """Command phrase prefixes (HINT_COMMAND_PREFIXES, an ordered list)."""
+
+def hint_command_suffixes() -> list[str]:
+    """Command phrase suffixes (HINT_COMMAND_SUFFIXES, an ordered list)."""
+
+def hint_kinship_exact() -> list[str]:
+    """Exact kinship phrases (HINT_KINSHIP_EXACT, a set)."""
+
+def hint_kinship_prefixes() -> list[str]:
+    """Kinship phrase prefixes (HINT_KINSHIP_PREFIXES, an ordered list)."""
+
+def hkid_reserved_letter() -> str:
+    """Reserved HKID prefix letter (HKID_RESERVED_LETTER, a str)."""
+
+def macau_reserved_lead() -> str:
+    """Reserved Macau ID lead digit (MACAU_RESERVED_LEAD, a str)."""
+
+def map_spans_to_original(spans: Sequence[tuple[int, int]], offset_map: Sequence[int] | None, original_len: int) -> list[tuple[int, int]]:
+    """Map (start, end) spans of normalized text back to the original text.
+
+    offset_map is the map normalize_text returned (None leaves the spans
+    unchanged); a position it does not cover maps to original_len.
+    """
+
+def mask_landline(value: str) -> str:
+    """Mask a landline number, keeping its area code and last three characters.
+
+    The area code runs up to and including the first '-'; without one, a
+    number starting with 0 has a 3-character area code when its second
+    character is 1 or 2 (010, 021) and a 4-character one otherwise. A rest of
+    three characters or fewer leaves the value unchanged.
+    """
+
+def mask_name(value: str) -> str:
+    """Mask a person name, keeping its first character, or its first two from
+    four characters on.
+
+    Only the length counts: 张三 -> 张*, 李小明 -> 李**, 欧阳小明 -> 欧阳**.
+    """
+
+def match_patterns(text: str, patterns: Sequence[dict[str, Any]]) -> list[PatternMatch]:
+    """Run all regex patterns against text, return sorted matches.
+
+    Each pattern dict must have `type` and `pattern`; it may have
+    `check_context` (bool) and `group` (str). Validate callbacks are not run
+    here: the caller must filter.
+    """
+
+def merge_entities(entities: Sequence[PatternMatch]) -> list[PatternMatch]:
+    """Merge overlapping entities: longer spans win, then higher confidence.
+
+    Returns a new non-overlapping list in sweep order (by start, longer
+    first, each entity compared with the last one kept).
+    """
+
+def merge_entities_with_text(entities: Sequence[PatternMatch], text: str) -> list[PatternMatch]:
+    """Merge overlapping entities with self-reference and person-layer priority.
+
+    A losing entity is cut down to the non-blank part of `text` that the
+    winner leaves uncovered instead of being dropped. The result is sorted by
+    start when a `self_reference` entity is present, else in sweep order.
+    """
+
+def normalize_text(text: str) -> tuple[str, list[int] | None]:
+    """Normalize text for PII detection; return (normalized, offset_map).
+
+    Drops invisible characters and accents, folds look-alike letters, dashes,
+    full-width, circled and other compatibility forms and Chinese-numeral
+    digit runs. offset_map[i] is the index in `text` of the character that
+    produced normalized[i]; it is None when nothing changed.
+    """
+
+def passport_prefixes_zh() -> list[str]:
+    """Reserved Chinese passport prefixes (PASSPORT_PREFIXES_ZH, an ordered list)."""
+
+def person_common_words_zh() -> list[str]:
+    """Common two-character Chinese words (PERSON_COMMON_WORDS_ZH, a set)."""
+
+def person_compound_surnames_zh() -> list[str]:
+    """Chinese two-character surnames (PERSON_COMPOUND_SURNAMES_ZH, a set)."""
+
+def person_given_names_en() -> list[str]:
+    """English given-name pool (PERSON_GIVEN_NAMES_EN, a set)."""
+
+def person_not_names_zh() -> list[str]:
+    """Words that start with a surname but are not names (PERSON_NOT_NAMES_ZH, a set)."""
+
+def person_surnames_en() -> list[str]:
+    """English surname pool (PERSON_SURNAMES_EN, a set)."""
+
+def person_surnames_zh() -> str:
+    """Chinese single-character surnames as one str (PERSON_SURNAMES_ZH)."""
+
+def plate_special_prefixes_zh() -> list[str]:
+    """Reserved special licence-plate prefixes (PLATE_SPECIAL_PREFIXES_ZH, an ordered list)."""
+
+def produce_hints_l1(entities: Sequence[PatternMatch], text: str, near_misses: Sequence[PatternMatch] | None = None) -> list[Hint]:
+    """Compute the L1 hints of a text from its entities and near misses.
+
+    Returns vexil_redact._types.Hint objects: pii_density, the near misses no
+    entity of another type overlaps, self_reference_tier (only with a
+    self_reference entity), text_intent.
+    """
+
+def reserved_addresses_en() -> list[str]:
+    """Reserved English fake addresses (RESERVED_ADDRESSES_EN, an ordered list)."""
+
+def reserved_addresses_en_aliases() -> list[tuple[str, list[str]]]:
+    """English fake addresses with their aliases (RESERVED_ADDRESSES_EN_ALIASES, an ordered list of pairs)."""
+
+def reserved_addresses_zh_aliases() -> list[tuple[tuple[str, str, str], list[str]]]:
+    """Chinese fake addresses with their aliases (RESERVED_ADDRESSES_ZH_ALIASES, an ordered list of pairs)."""
+
+def reserved_cities_zh() -> list[tuple[str, str, list[str]]]:
+    """Reserved Chinese fake cities with district and streets (RESERVED_CITIES_ZH, an ordered list)."""
+
+def reserved_person_names_aliases_en() -> list[tuple[str, list[str]]]:
+    """English fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_EN, an ordered list of pairs)."""
+
+def reserved_person_names_aliases_zh() -> list[tuple[str, list[str]]]:
+    """Chinese fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_ZH, an ordered list of pairs)."""
+
+def reserved_person_names_en() -> list[str]:
+    """Reserved English fake person names (RESERVED_PERSON_NAMES_EN, an ordered list)."""
+
+def reserved_person_names_zh() -> list[str]:
+    """Reserved Chinese fake person names (RESERVED_PERSON_NAMES_ZH, an ordered list)."""
+
+def resolve_collision(label: str, used: set[str] | frozenset[str]) -> str:
+    """Return label, or label with the first suffix that makes it unused.
+
+    Suffixes are tried in order: ① to ⑳, then (21) to (9999). `used` is
+    not changed. Raises ValueError when every suffix is taken.
+    """
+
+def resolve_salt(salt: int | bytes | bytearray | None = None) -> bytes:
+    """Return the effective salt bytes of a salt argument.
+
+    An int gives its 8-byte big-endian two's complement, bytes and bytearray
+    their contents; None reads VEXIL_REDACT_PSEUDONYM_SALT afresh and fails
+    when it is unset, empty or not UTF-8.
+    """
+
+def restore_lost_coverage(pre_merge: Sequence[PatternMatch], merged_spans: Sequence[tuple[int, int]], filtered: Sequence[PatternMatch], types: set[str] | frozenset[str] | None, types_exclude: set[str] | frozenset[str] | None, drop_self_reference: bool, text: str) -> tuple[list[PatternMatch], list[str]]:
+    """Re-admit detections absorbed by merging whose absorber was filtered out.
+
+    Returns (entities, restored_types): `filtered` merged with every pre-merge
+    entity that passes the type filter, lies inside a merged span and inside
+    no kept entity; restored_types lists their type names sorted, once each.
+    """
+
+def rfc2606_domains() -> list[str]:
+    """RFC 2606 example domains (RFC2606_DOMAINS, an ordered list)."""
+
+def rfc5737_prefixes() -> list[str]:
+    """RFC 5737 TEST-NET prefixes (RFC5737_PREFIXES, an ordered list)."""
+
+def rfc7042_mac_prefix() -> str:
+    """RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."""
+
+def seed_from_value(value: str, type_: str, salt: bytes) -> bytes:
+    """Return the 32-byte seed of one value: HMAC-SHA256 keyed with salt over
+    "<type_>:<value>".
+    """
+
+def twarc_reserved_prefix() -> str:
+    """Reserved Taiwan ARC prefix (TWARC_RESERVED_PREFIX, a str)."""
+
+def twid_reserved_letter() -> str:
+    """Reserved Taiwan ID letter (TWID_RESERVED_LETTER, a str)."""
+
+def type_seed_offset(type_: str) -> int:
+    """Return the per-type pseudonym seed offset, 0..9999: the first four bytes
+    of SHA-256(type_), big-endian, modulo 10000.
+    """
