@@ -8,11 +8,10 @@
 #include <charconv>
 #include <cstdint>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
 
-#include "data.hpp"
+#include "fake_pools.hpp"
 #include "regex.hpp"
 #include "text.hpp"
 #include "validators.hpp"
@@ -21,99 +20,7 @@ namespace vexil::core {
 
 namespace {
 
-using nlohmann::json;
 using Strings = std::vector<std::string>;
-
-// ---------------------------------------------------------------- pools
-
-struct SharedPools {
-  Strings domains;
-  Strings ip_prefixes;
-  std::string mac_prefix;
-};
-
-struct EnPools {
-  Strings names;
-  StringMap<Strings> name_aliases;
-  Strings addresses;
-  StringMap<Strings> address_aliases;
-};
-
-struct City {
-  std::string city;
-  std::string district;
-  Strings streets;
-};
-
-struct StreetAliases {
-  std::string city;
-  std::string district;
-  std::string street;
-  Strings aliases;
-};
-
-struct ZhPools {
-  Strings names;
-  StringMap<Strings> name_aliases;
-  std::vector<City> cities;
-  std::vector<StreetAliases> street_aliases;
-  Strings passport_prefixes;
-  Strings plate_prefixes;
-  std::string hkid_letter;
-  std::string twid_letter;
-  std::string macau_lead;
-  std::string twarc_prefix;
-};
-
-const SharedPools& shared_pools() {
-  static const SharedPools pools = read_document("fakers/shared", [](const json& doc) {
-    return SharedPools{doc.at("rfc2606_domains").get<Strings>(),
-                       doc.at("rfc5737_prefixes").get<Strings>(),
-                       doc.at("rfc7042_mac_prefix").get<std::string>()};
-  });
-  return pools;
-}
-
-StringMap<Strings> alias_map(const json& map) {
-  StringMap<Strings> out;
-  for (const auto& [key, aliases] : map.items()) out.emplace(key, aliases.get<Strings>());
-  return out;
-}
-
-const EnPools& en_pools() {
-  static const EnPools pools = read_document("fakers/en", [](const json& doc) {
-    return EnPools{doc.at("reserved_person_names_en").get<Strings>(),
-                   alias_map(doc.at("reserved_person_names_en_aliases")),
-                   doc.at("reserved_addresses_en").get<Strings>(),
-                   alias_map(doc.at("reserved_addresses_en_aliases"))};
-  });
-  return pools;
-}
-
-const ZhPools& zh_pools() {
-  static const ZhPools pools = read_document("fakers/zh", [](const json& doc) {
-    ZhPools p;
-    p.names = doc.at("reserved_person_names").get<Strings>();
-    p.name_aliases = alias_map(doc.at("reserved_person_names_aliases"));
-    for (const json& row : doc.at("reserved_cities")) {
-      p.cities.push_back(
-          {row.at(0).get<std::string>(), row.at(1).get<std::string>(), row.at(2).get<Strings>()});
-    }
-    for (const json& row : doc.at("reserved_addresses_zh_aliases")) {
-      const json& place = row.at(0);
-      p.street_aliases.push_back({place.at(0).get<std::string>(), place.at(1).get<std::string>(),
-                                  place.at(2).get<std::string>(), row.at(1).get<Strings>()});
-    }
-    p.passport_prefixes = doc.at("passport_prefixes").get<Strings>();
-    p.plate_prefixes = doc.at("plate_special_prefixes").get<Strings>();
-    p.hkid_letter = doc.at("hkid_reserved_letter").get<std::string>();
-    p.twid_letter = doc.at("twid_reserved_letter").get<std::string>();
-    p.macau_lead = doc.at("macau_reserved_lead").get<std::string>();
-    p.twarc_prefix = doc.at("twarc_reserved_prefix").get<std::string>();
-    return p;
-  });
-  return pools;
-}
 
 // ---------------------------------------------------------------- draws
 

@@ -1,12 +1,16 @@
 // The data-pool exports: argument-less functions that hand the Python layer
 // the pools kept in the embedded documents, as fresh objects on every call.
+// The fake pools come from their typed form; the rest straight from the JSON.
 #include "data.hpp"
 
 #include <array>
 #include <nlohmann/json.hpp>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "../core/data.hpp"
+#include "../core/fake_pools.hpp"
 
 namespace vexil::py {
 
@@ -26,32 +30,26 @@ Ref field(const char* stem, const char* name) {
   return core::read_document(stem, [&](const json& doc) { return from_json(doc.at(name)); });
 }
 
-// Each entry of an ordered list paired with its aliases from a map.
-Ref with_aliases(const char* stem, const char* list_name, const char* map_name) {
-  return core::read_document(stem, [&](const json& doc) {
-    const json& aliases = doc.at(map_name);
-    return list_of(doc.at(list_name), [&](const json& entry) {
-      return tuple_of(from_json(entry), from_json(aliases.at(entry.get_ref<const std::string&>())));
-    });
+// Each entry of a pool paired with its aliases, in pool order.
+Ref with_aliases(const std::vector<std::string>& entries,
+                 const core::StringMap<std::vector<std::string>>& aliases) {
+  return list_of(entries, [&](const std::string& entry) {
+    auto found = aliases.find(entry);
+    if (found == aliases.end()) throw core::InternalFailure("a fake pool entry has no aliases");
+    return tuple_of(new_str(entry), str_list(found->second));
   });
 }
 
 Ref reserved_cities() {
-  return core::read_document("fakers/zh", [](const json& doc) {
-    return list_of(doc.at("reserved_cities"), [](const json& row) {
-      return tuple_of(from_json(row.at(0)), from_json(row.at(1)), from_json(row.at(2)));
-    });
+  return list_of(core::zh_pools().cities, [](const core::City& c) {
+    return tuple_of(new_str(c.city), new_str(c.district), str_list(c.streets));
   });
 }
 
 Ref reserved_address_aliases() {
-  return core::read_document("fakers/zh", [](const json& doc) {
-    return list_of(doc.at("reserved_addresses_zh_aliases"), [](const json& row) {
-      const json& place = row.at(0);
-      return tuple_of(
-          tuple_of(from_json(place.at(0)), from_json(place.at(1)), from_json(place.at(2))),
-          from_json(row.at(1)));
-    });
+  return list_of(core::zh_pools().street_aliases, [](const core::StreetAliases& s) {
+    return tuple_of(tuple_of(new_str(s.city), new_str(s.district), new_str(s.street)),
+                    str_list(s.aliases));
   });
 }
 
@@ -74,40 +72,42 @@ struct Export {
 constexpr Export EXPORTS[] = {
     {declare("rfc2606_domains() -> list[str]",
              "RFC 2606 example domains (RFC2606_DOMAINS, an ordered list)."),
-     VEXIL_FIELD("fakers/shared", "rfc2606_domains")},
+     [] { return str_list(core::shared_pools().domains); }},
     {declare("rfc5737_prefixes() -> list[str]",
              "RFC 5737 TEST-NET prefixes (RFC5737_PREFIXES, an ordered list)."),
-     VEXIL_FIELD("fakers/shared", "rfc5737_prefixes")},
+     [] { return str_list(core::shared_pools().ip_prefixes); }},
     {declare("rfc7042_mac_prefix() -> str",
              "RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."),
-     VEXIL_FIELD("fakers/shared", "rfc7042_mac_prefix")},
+     [] { return new_str(core::shared_pools().mac_prefix); }},
     {declare("reserved_person_names_en() -> list[str]",
              "Reserved English fake person names (RESERVED_PERSON_NAMES_EN, an ordered list)."),
-     VEXIL_FIELD("fakers/en", "reserved_person_names_en")},
+     [] { return str_list(core::en_pools().names); }},
     {declare("reserved_person_names_aliases_en() -> list[tuple[str, list[str]]]",
              "English fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_EN, an ordered "
              "list of pairs)."),
      [] {
-       return with_aliases("fakers/en", "reserved_person_names_en",
-                           "reserved_person_names_en_aliases");
+       const core::EnPools& en = core::en_pools();
+       return with_aliases(en.names, en.name_aliases);
      }},
     {declare("reserved_addresses_en() -> list[str]",
              "Reserved English fake addresses (RESERVED_ADDRESSES_EN, an ordered list)."),
-     VEXIL_FIELD("fakers/en", "reserved_addresses_en")},
+     [] { return str_list(core::en_pools().addresses); }},
     {declare("reserved_addresses_en_aliases() -> list[tuple[str, list[str]]]",
              "English fake addresses with their aliases (RESERVED_ADDRESSES_EN_ALIASES, an ordered "
              "list of pairs)."),
      [] {
-       return with_aliases("fakers/en", "reserved_addresses_en", "reserved_addresses_en_aliases");
+       const core::EnPools& en = core::en_pools();
+       return with_aliases(en.addresses, en.address_aliases);
      }},
     {declare("reserved_person_names_zh() -> list[str]",
              "Reserved Chinese fake person names (RESERVED_PERSON_NAMES_ZH, an ordered list)."),
-     VEXIL_FIELD("fakers/zh", "reserved_person_names")},
+     [] { return str_list(core::zh_pools().names); }},
     {declare("reserved_person_names_aliases_zh() -> list[tuple[str, list[str]]]",
              "Chinese fake names with their aliases (RESERVED_PERSON_NAMES_ALIASES_ZH, an ordered "
              "list of pairs)."),
      [] {
-       return with_aliases("fakers/zh", "reserved_person_names", "reserved_person_names_aliases");
+       const core::ZhPools& zh = core::zh_pools();
+       return with_aliases(zh.names, zh.name_aliases);
      }},
     {declare(
          "reserved_cities_zh() -> list[tuple[str, str, list[str]]]",
@@ -120,23 +120,23 @@ constexpr Export EXPORTS[] = {
      reserved_address_aliases},
     {declare("passport_prefixes_zh() -> list[str]",
              "Reserved Chinese passport prefixes (PASSPORT_PREFIXES_ZH, an ordered list)."),
-     VEXIL_FIELD("fakers/zh", "passport_prefixes")},
+     [] { return str_list(core::zh_pools().passport_prefixes); }},
     {declare(
          "plate_special_prefixes_zh() -> list[str]",
          "Reserved special licence-plate prefixes (PLATE_SPECIAL_PREFIXES_ZH, an ordered list)."),
-     VEXIL_FIELD("fakers/zh", "plate_special_prefixes")},
+     [] { return str_list(core::zh_pools().plate_prefixes); }},
     {declare("hkid_reserved_letter() -> str",
              "Reserved HKID prefix letter (HKID_RESERVED_LETTER, a str)."),
-     VEXIL_FIELD("fakers/zh", "hkid_reserved_letter")},
+     [] { return new_str(core::zh_pools().hkid_letter); }},
     {declare("twid_reserved_letter() -> str",
              "Reserved Taiwan ID letter (TWID_RESERVED_LETTER, a str)."),
-     VEXIL_FIELD("fakers/zh", "twid_reserved_letter")},
+     [] { return new_str(core::zh_pools().twid_letter); }},
     {declare("macau_reserved_lead() -> str",
              "Reserved Macau ID lead digit (MACAU_RESERVED_LEAD, a str)."),
-     VEXIL_FIELD("fakers/zh", "macau_reserved_lead")},
+     [] { return new_str(core::zh_pools().macau_lead); }},
     {declare("twarc_reserved_prefix() -> str",
              "Reserved Taiwan ARC prefix (TWARC_RESERVED_PREFIX, a str)."),
-     VEXIL_FIELD("fakers/zh", "twarc_reserved_prefix")},
+     [] { return new_str(core::zh_pools().twarc_prefix); }},
     {declare("person_surnames_en() -> list[str]",
              "English surname pool (PERSON_SURNAMES_EN, a set)."),
      VEXIL_FIELD("en_person", "surnames")},
