@@ -367,17 +367,6 @@ void fold_runs(std::vector<char32_t>& chars) {
   }
 }
 
-std::string encode(const std::vector<char32_t>& chars) {
-  std::string out;
-  out.reserve(chars.size() * 3);
-  for (const char32_t c : chars) {
-    utf8proc_uint8_t utf8[4];
-    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), utf8);
-    out.append(reinterpret_cast<const char*>(utf8), static_cast<std::size_t>(n));
-  }
-  return out;
-}
-
 }  // namespace
 
 std::optional<NormalizedText> normalize(std::string_view text, bool fold_digit_runs) {
@@ -388,7 +377,7 @@ std::optional<NormalizedText> normalize(std::string_view text, bool fold_digit_r
   // folding would change nothing either.
   if (std::ranges::any_of(chars.chars, changes_under_nfkc)) chars = fold_compatibility(chars);
   if (fold_digit_runs) fold_runs(chars.chars);
-  std::string out = encode(chars.chars);
+  std::string out = to_utf8({chars.chars.data(), chars.chars.size()});
   if (out == text) return std::nullopt;
   return NormalizedText{std::move(out), std::move(chars.origins)};
 }

@@ -33,6 +33,11 @@ inline std::size_t utf8_length(unsigned char lead) {
 // The code point starting at byte `pos`; advances `pos` past it.
 char32_t decode_utf8(std::string_view text, std::size_t& pos);
 
+// The code points of a UTF-8 text, and back.
+std::u32string code_points(std::string_view text);
+std::string to_utf8(std::u32string_view chars);
+void append_utf8(std::string& out, char32_t c);
+
 // Number of characters (code points) of a UTF-8 text.
 std::size_t char_count(std::string_view text);
 

@@ -1,0 +1,34 @@
+// The name pools and word lists of the person detectors, read once per
+// process from the embedded documents "zh_person", "en_person" and
+// "en_common_words" and shared read-only by every call.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "string_set.hpp"
+
+namespace vexil::core {
+
+struct ZhPersonData {
+  std::u32string surnames;                        // the single-character surnames
+  std::vector<std::u32string> compound_surnames;  // the two-character ones
+  CodePointSet not_names;     // words that begin with a surname but are no names
+  CodePointSet common_words;  // common two-character words
+
+  bool is_surname(char32_t c) const { return surnames.find(c) != std::u32string::npos; }
+  bool is_compound_surname(std::u32string_view two) const;
+};
+
+struct EnPersonData {
+  StringSet given_names;   // exact, case-sensitive
+  StringSet surnames;      // exact, case-sensitive
+  StringSet common_words;  // lower case
+  StringSet titles;        // lower case, without a full stop ("mr", "dr", ...)
+};
+
+const ZhPersonData& zh_person_data();
+const EnPersonData& en_person_data();
+
+}  // namespace vexil::core
