@@ -59,7 +59,7 @@ MEMBERS = list(stub_members())
 
 def test_stub_declares_every_public_name_of_the_module():
     declared = {name for name, _, owner in MEMBERS if owner is None}
-    public = {name for name in dir(_core) if not name.startswith("_")} | {"__build__"}
+    public = {name for name in dir(_core) if not name.startswith("__")} | {"__build__"}
     assert declared == public
 
 
