@@ -11,6 +11,9 @@
 
 namespace vexil::core {
 
+// The score a generated name must reach when the caller gives no threshold.
+inline constexpr double SCORE_THRESHOLD = 0.8;
+
 struct ZhPersonData {
   std::u32string surnames;                        // the single-character surnames
   std::vector<std::u32string> compound_surnames;  // the two-character ones
