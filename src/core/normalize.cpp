@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "confusables.hpp"
+#include "digits.hpp"
 #include "text.hpp"
 
 namespace vexil::core {
@@ -81,26 +82,7 @@ constexpr char32_t NUMERIC_IDEOGRAPHS[] = {
     0x20983, 0x2098C, 0x2099C, 0x20AEA, 0x20AFD, 0x20B19, 0x22390, 0x22998, 0x23B1B, 0x2626D,
     0x2F890};
 
-struct ChineseNumeral {
-  char32_t numeral;
-  char digit;
-};
-
-// Ordered by code point.
-constexpr ChineseNumeral CHINESE_NUMERALS[] = {
-    {0x3007, '0'}, {0x4E00, '1'}, {0x4E03, '7'}, {0x4E09, '3'}, {0x4E5D, '9'},
-    {0x4E8C, '2'}, {0x4E94, '5'}, {0x4F0D, '5'}, {0x516B, '8'}, {0x516D, '6'},
-    {0x53C1, '3'}, {0x56DB, '4'}, {0x58F9, '1'}, {0x634C, '8'}, {0x67D2, '7'},
-    {0x7396, '9'}, {0x8086, '4'}, {0x8D30, '2'}, {0x9646, '6'}, {0x96F6, '0'}};
-
-static_assert(std::ranges::is_sorted(NUMERIC_IDEOGRAPHS) &&
-              std::ranges::is_sorted(CHINESE_NUMERALS, {}, &ChineseNumeral::numeral));
-
-// The ASCII digit of a Chinese numeral, or 0 when `c` is none.
-char chinese_numeral_digit(char32_t c) {
-  const auto found = std::ranges::lower_bound(CHINESE_NUMERALS, c, {}, &ChineseNumeral::numeral);
-  return found != std::end(CHINESE_NUMERALS) && found->numeral == c ? found->digit : 0;
-}
+static_assert(std::ranges::is_sorted(NUMERIC_IDEOGRAPHS));
 
 // Characters that may stand inside a digit run without ending it.
 constexpr std::u32string_view RUN_SEPARATORS = U"\t -./:;\u00B7\u3001\uFF0C\uFF1A\uFF1B";
@@ -110,9 +92,7 @@ bool is_run_separator(char32_t c) { return RUN_SEPARATORS.find(c) != std::u32str
 bool is_ascii_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
 bool has_numeric_value(char32_t c) {
-  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
-  return category == UTF8PROC_CATEGORY_ND || category == UTF8PROC_CATEGORY_NL ||
-         category == UTF8PROC_CATEGORY_NO || std::ranges::binary_search(NUMERIC_IDEOGRAPHS, c);
+  return is_number_char(c) || std::ranges::binary_search(NUMERIC_IDEOGRAPHS, c);
 }
 
 bool is_decimal_digit(char32_t c) {

@@ -3,32 +3,19 @@
 #include "shake_rng.hpp"
 
 #include <openssl/evp.h>
-#include <utf8proc.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <initializer_list>
 
+#include "text.hpp"
+
 namespace vexil::core {
 
 namespace {
 
 constexpr std::size_t RATE = 136;  // SHAKE-256: 1600 - 2 * 256 bits
-
-// Only the UTF-8 text of the variable may key the fakes; anything else
-// counts as unset rather than as a surprising salt.
-bool is_valid_utf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
-  for (std::size_t pos = 0; pos < text.size();) {
-    utf8proc_int32_t c = 0;
-    const auto length =
-        utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
-    if (length <= 0) return false;
-    pos += static_cast<std::size_t>(length);
-  }
-  return true;
-}
 
 // SHA-256 of the concatenated parts. The implementation is fetched once and
 // each thread reuses one context: fetching it by name on every call (as the
@@ -125,6 +112,8 @@ Result<std::string> resolve_salt(const SaltArg& salt) {
   }
   const char* env = std::getenv(SALT_ENV_VAR);
   std::string value = env ? env : "";
+  // Only the UTF-8 text of the variable may key the fakes; anything else
+  // counts as unset rather than as a surprising salt.
   if (!value.empty() && is_valid_utf8(value)) return value;
   return fail(
       "realistic strategy requires explicit salt: pass `salt=<int>`, `salt=<bytes>`, or set "

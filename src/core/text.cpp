@@ -2,6 +2,8 @@
 // positions and character offsets.
 #include "text.hpp"
 
+#include <utf8proc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -29,6 +31,18 @@ bool is_ascii(std::string_view text) {
   }
   for (; n > 0; ++p, --n) high |= static_cast<unsigned char>(*p);
   return (high & 0x8080808080808080ULL) == 0;
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  for (std::size_t pos = 0; pos < text.size();) {
+    utf8proc_int32_t c = 0;
+    const auto length =
+        utf8proc_iterate(bytes + pos, static_cast<utf8proc_ssize_t>(text.size() - pos), &c);
+    if (length <= 0) return false;
+    pos += static_cast<std::size_t>(length);
+  }
+  return true;
 }
 
 char32_t decode_utf8(std::string_view text, std::size_t& pos) {

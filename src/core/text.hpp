@@ -20,6 +20,9 @@ Result<void> check_input_size(std::string_view text);
 
 bool is_ascii(std::string_view text);
 
+// Whether bytes from outside Python (an environment variable) are UTF-8.
+bool is_valid_utf8(std::string_view text);
+
 inline bool is_continuation_byte(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 // Length in bytes of the UTF-8 character that starts with `lead`.

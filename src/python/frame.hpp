@@ -140,7 +140,7 @@ std::uint32_t as_u32(PyObject* obj);
 double as_float(PyObject* obj);
 bool as_bool(PyObject* obj);
 std::string_view as_bytes(PyObject* obj);
-PyObject* as_dict(PyObject* obj);                          // borrowed, checked to be a dict
+PyObject* as_dict(PyObject* obj);                       // borrowed, checked to be a dict
 inline PyObject* as_any(PyObject* obj) { return obj; }  // any argument, borrowed
 core::StringSet as_str_set(PyObject* obj);
 
@@ -220,6 +220,9 @@ std::vector<std::pair<converted_item_t<ConvertKey>, converted_item_t<ConvertValu
   }
   return out;
 }
+
+// A list of str (any sequence but a str itself), copied.
+inline std::vector<std::string> as_str_list(PyObject* obj) { return as_list_of(obj, as_string); }
 
 // The (key, value) pairs of a dict of str to str.
 std::vector<std::pair<std::string, std::string>> as_str_pairs(PyObject* obj);

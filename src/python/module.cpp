@@ -5,6 +5,7 @@
 
 #include "classes.hpp"
 #include "data.hpp"
+#include "detect_l1.hpp"
 #include "fakers.hpp"
 #include "frame.hpp"
 #include "hints.hpp"
@@ -50,6 +51,7 @@ PyMethodDef* function_table() {
         table_entry(GET_PERSON_THRESHOLD),
         table_entry(FILTER_SELF_REFERENCE),
         table_entry(RESTORE_LOST_COVERAGE),
+        table_entry(DETECT_L1),
         table_entry(SEED_FROM_VALUE),
         // functions without arguments
         table_entry(BUILTIN_FAKER_NAMES),

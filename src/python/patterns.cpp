@@ -119,6 +119,11 @@ Ref is_cancelled(PyObject* self, const Args<IS_CANCELLED>&) {
 constinit const Function MATCH_PATTERNS = define<MATCH, match_patterns>();
 constinit const Function BUILTIN_PATTERNS = define<BUILTIN, builtin_patterns>();
 
+core::CancelFlag as_cancel_flag(PyObject* obj) {
+  if (!PyObject_TypeCheck(obj, cancel_token_type())) raise_type_mismatch(obj, "CancelToken");
+  return boxed<core::CancelFlag>(obj).value;
+}
+
 PyTypeObject* cancel_token_type() {
   static PyMethodDef methods[] = {
       table_entry(define<CANCEL, cancel>()), table_entry(define<IS_CANCELLED, is_cancelled>()), {}};

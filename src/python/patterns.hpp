@@ -11,4 +11,8 @@ extern const Function BUILTIN_PATTERNS;
 
 PyTypeObject* cancel_token_type();  // borrowed; created once per process
 
+// The flag of a CancelToken argument, shared with the token (TypeError for
+// any other object).
+core::CancelFlag as_cancel_flag(PyObject* obj);
+
 }  // namespace vexil::py

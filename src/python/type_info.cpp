@@ -74,8 +74,6 @@ core::StringMap<core::RegistryDefaults> as_registry(PyObject* obj) {
   return as_type_map(obj, as_registry_defaults);
 }
 
-std::vector<std::string> as_langs(PyObject* obj) { return as_list_of(obj, as_string); }
-
 template <class T>
 Ref optional_value(const std::optional<T>& value) {
   if (!value) return Ref::borrowed(Py_None);
@@ -116,7 +114,7 @@ constexpr Declaration BUILD = declare(
 Ref build_type_info(const Args<BUILD>& args) {
   const std::vector<core::Entity> entities = args.take<"entities">(as_entities);
   const auto config = args.take<"config">(as_config).value_or(core::StringMap<core::TypeConfig>{});
-  const auto langs = args.take<"langs">(as_langs).value_or(std::vector<std::string>{});
+  const auto langs = args.take<"langs">(as_str_list).value_or(std::vector<std::string>{});
   const auto registry = args.take<"registry_defaults">(as_registry)
                             .value_or(core::StringMap<core::RegistryDefaults>{});
 

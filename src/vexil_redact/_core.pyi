@@ -116,6 +116,20 @@ def builtin_patterns(lang: str) -> list[dict[str, str | bool]]:
     gives an empty list.
     """
 
+def detect_l1(text: str, lang: Sequence[str], known_names: Sequence[str] | None = None, *, cancel_token: CancelToken | None = None) -> tuple[list[PatternMatch], list[PatternMatch], list[PatternMatch], list[PatternMatch], list[PatternMatch], list[Hint], list[PatternMatch]]:
+    """Run the fast detection of one text; return its seven raw, unmerged parts.
+
+    (layer1, person, regions, job_titles, framework, hints, near_misses):
+    accepted pattern matches of the shared table, the tables named in `lang`
+    and the language-neutral entries of the others, plus what the candidate
+    views of digit runs add; person names (Chinese and English for "zh" and
+    "en", else only `known_names`); for "zh" the location, job-title and
+    medical/hobby detections; the hints; and the matches that failed their
+    validator or context test. All offsets are characters of `text`, except
+    the near misses', which are those of the normalized text. A tripped
+    `cancel_token` raises ScanAborted.
+    """
+
 def detect_languages(text: str) -> list[str]: ...
 
 def filter_self_reference(entities: Sequence[PatternMatch], hints: Sequence[Hint]) -> list[PatternMatch]:

@@ -1,0 +1,200 @@
+#include "detect_l1.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <set>
+#include <tuple>
+
+#include "fanout.hpp"
+#include "normalize.hpp"
+#include "text.hpp"
+
+namespace vexil::core {
+
+namespace {
+
+// The tables whose language-neutral entries join every scan, in scan order.
+constexpr std::string_view TABLE_CODES[] = {"zh", "en", "ja", "ko", "de", "uk", "in", "br"};
+
+bool requested(std::span<const std::string> langs, std::string_view code) {
+  for (const std::string& lang : langs) {
+    if (lang == code) return true;
+  }
+  return false;
+}
+
+// The `shared` table, each requested table in the given order, then the
+// language-neutral entries of every table not requested.
+Plan l1_plan(std::span<const std::string> langs) {
+  Plan plan;
+  auto append = [&plan](std::string_view code, bool neutral_only) {
+    const Plan* entries = table_plan(code);
+    if (!entries) return;
+    const PatternTable& table = *pattern_table(code);
+    for (std::size_t i = 0; i < entries->size(); ++i) {
+      if (!neutral_only || table[i].language_neutral) plan.push_back((*entries)[i]);
+    }
+  };
+  append("shared", false);
+  for (const std::string& code : langs) {
+    if (code != "shared") append(code, false);
+  }
+  for (const std::string_view code : TABLE_CODES) {
+    if (!requested(langs, code)) append(code, true);
+  }
+  return plan;
+}
+
+using OffsetMap = std::optional<std::span<const std::uint64_t>>;
+
+OffsetMap map_of(const std::optional<NormalizedText>& normalized) {
+  if (!normalized) return std::nullopt;
+  return std::span<const std::uint64_t>(normalized->offset_map);
+}
+
+// The input text, for moving entities found in a rendering of it back to its
+// own offsets and characters.
+class Input {
+ public:
+  explicit Input(std::string_view text) : text_(text), bytes_(text), length_(char_count(text)) {}
+
+  std::uint64_t length() const { return length_; }
+
+  // The characters [start, end) (empty when the span is inverted).
+  std::string slice(std::uint64_t start, std::uint64_t end) {
+    if (end <= start) return {};
+    const std::size_t from = bytes_.to_byte(start);
+    return std::string(text_.substr(from, bytes_.to_byte(end) - from));
+  }
+
+  // `entity` moved from a rendering with offset map `map` to input offsets,
+  // its text re-cut from the input.
+  Entity moved(Entity entity, OffsetMap map) {
+    if (!map) return entity;
+    const auto [start, end] = map_span_to_original({entity.start, entity.end}, map, length_);
+    entity.start = start;
+    entity.end = end;
+    entity.text = slice(start, end);
+    return entity;
+  }
+
+ private:
+  std::string_view text_;
+  ByteIndex bytes_;
+  std::uint64_t length_;
+};
+
+Result<void> poll(const CancelFlag* cancel) {
+  if (cancel && cancel->is_set())
+    return std::unexpected(Error{ErrorKind::Cancelled, CANCELLED_MESSAGE});
+  return {};
+}
+
+// Runs the pattern set over every candidate view and appends to `layer1`
+// each accepted detection not already listed (same type and input span).
+Result<void> add_view_detections(std::u32string_view scanned, OffsetMap scanned_map,
+                                 const Plan& plan, Input& input, std::vector<Entity>& layer1,
+                                 const CancelFlag* cancel) {
+  const std::vector<CandidateView> views = candidate_views(scanned, scanned_map);
+  if (views.empty()) return {};
+  std::set<std::tuple<std::string, std::uint64_t, std::uint64_t>> seen;
+  for (const Entity& entity : layer1) seen.emplace(entity.type, entity.start, entity.end);
+  std::size_t added = 0;
+  for (const CandidateView& view : views) {
+    auto found = scan_plan(view.text, plan, cancel);
+    if (!found) return std::unexpected(std::move(found.error()));
+    const OffsetMap map = view.index_map ? OffsetMap(*view.index_map) : scanned_map;
+    for (Entity& match : *found) {
+      if (match.confidence < 1.0) continue;
+      const auto [start, end] = map_span_to_original({match.start, match.end}, map, input.length());
+      if (!seen.emplace(match.type, start, end).second) continue;
+      match.start = start;
+      match.end = end;
+      match.text = input.slice(start, end);
+      layer1.push_back(std::move(match));
+      ++added;
+    }
+  }
+  const char* trace = std::getenv("VEXIL_FANOUT_TRACE");
+  if (added > 0 && trace && is_valid_utf8(trace)) {
+    std::fprintf(stderr, "vexil-redact: fan-out added %zu detection(s) from candidate views\n",
+                 added);
+  }
+  return {};
+}
+
+// Every exact occurrence of each non-empty name, left to right without
+// overlap, as a person entity of confidence 1.0.
+std::vector<Entity> find_known_names(std::string_view text, std::span<const std::string> names) {
+  std::vector<Entity> found;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const std::uint64_t name_length = char_count(name);
+    CharCursor cursor(text);
+    for (std::size_t at = text.find(name); at != std::string_view::npos;
+         at = text.find(name, at + name.size())) {
+      const std::uint64_t start = cursor.to_char(at);
+      found.push_back(Entity{name, "person", start, start + name_length, 1.0, 0});
+    }
+  }
+  return found;
+}
+
+void set_layer_one(std::vector<Entity>& entities) {
+  for (Entity& entity : entities) {
+    if (entity.layer == 0) entity.layer = 1;
+  }
+}
+
+}  // namespace
+
+Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string> langs,
+                              std::span<const std::string> known_names, const CancelFlag* cancel) {
+  if (auto size = check_input_size(text); !size) return std::unexpected(std::move(size.error()));
+  L1Detection out;
+  Input input(text);
+
+  const std::optional<NormalizedText> scan_rendering = normalize(text, true);
+  const std::string_view scanned = scan_rendering ? std::string_view(scan_rendering->text) : text;
+  const OffsetMap scanned_map = map_of(scan_rendering);
+  const Plan plan = l1_plan(langs);
+  auto matches = scan_plan(scanned, plan, cancel);
+  if (!matches) return std::unexpected(std::move(matches.error()));
+  std::vector<Entity> accepted;
+  for (Entity& match : *matches) {
+    (match.confidence >= 1.0 ? accepted : out.near_misses).push_back(std::move(match));
+  }
+  for (const Entity& match : accepted) out.layer1.push_back(input.moved(match, scanned_map));
+  if (auto added =
+          add_view_detections(code_points(scanned), scanned_map, plan, input, out.layer1, cancel);
+      !added) {
+    return std::unexpected(std::move(added.error()));
+  }
+  set_layer_one(out.layer1);
+  out.hints = produce_hints_l1(out.layer1, text, out.near_misses);
+  const double threshold = get_person_threshold(out.hints);
+
+  const bool zh = requested(langs, "zh");
+  const bool en = requested(langs, "en");
+  if (known_names.empty() && !zh && !en) return out;
+  if (auto polled = poll(cancel); !polled) return std::unexpected(std::move(polled.error()));
+  const std::optional<NormalizedText> person_rendering = normalize(text, false);
+  const std::string_view person_text =
+      person_rendering ? std::string_view(person_rendering->text) : text;
+  const OffsetMap person_map = map_of(person_rendering);
+  std::vector<std::string> names;
+  names.reserve(known_names.size());
+  for (const std::string& name : known_names) {
+    std::optional<NormalizedText> normalized = normalize(name, false);
+    names.push_back(normalized ? std::move(normalized->text) : name);
+  }
+  std::vector<Entity> persons;
+  if (!zh && !en) persons = find_known_names(person_text, names);
+  (void)threshold;
+  set_layer_one(persons);
+  for (Entity& person : persons) out.person.push_back(input.moved(std::move(person), person_map));
+  return out;
+}
+
+}  // namespace vexil::core
