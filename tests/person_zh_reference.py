@@ -4,6 +4,7 @@ of the native detect_person_names_zh. It reads the word lists through the
 module's data exports, so both sides see the same lexicons."""
 
 import re
+from bisect import bisect_left, bisect_right
 from functools import cache
 
 from vexil_redact import _core
@@ -113,32 +114,41 @@ def candidates(text):
     return sorted(out, key=lambda c: c[1])
 
 
-def proximity(s, e, entities):
-    reach = TIERS[-1][0]
-    near = [
-        (i, ent)
-        for i, ent in enumerate(entities)
-        if ent.type != "self_reference"
-        and (max(0, s - reach) <= ent.end <= s + reach or max(0, e - reach) <= ent.start <= e + reach)
-    ]
-    if not near:
-        return 0.0
-    ent = near[0][1]
-    d = min(abs(e - ent.start), abs(ent.end - s))
-    return next((w for dist, w in TIERS if dist >= d), 0.0)
+class Proximity:
+    """The entities (self references left out) as two lists of (offset, list
+    position), one by end and one by start, each sorted by offset."""
+
+    def __init__(self, entities):
+        self.entities = list(entities)
+        kept = [(i, m) for i, m in enumerate(self.entities) if m.type != "self_reference"]
+        self.ends = sorted((m.end, i) for i, m in kept)
+        self.starts = sorted((m.start, i) for i, m in kept)
+
+    def signal(self, s, e):
+        reach = TIERS[-1][0]
+        near = [
+            i
+            for keys, at in ((self.ends, s), (self.starts, e))
+            for _, i in keys[bisect_left(keys, (max(0, at - reach), -1)) : bisect_right(keys, (at + reach, len(self.entities)))]
+        ]
+        if not near:
+            return 0.0
+        ent = self.entities[min(near)]
+        d = min(abs(e - ent.start), abs(ent.end - s))
+        return next((w for dist, w in TIERS if dist >= d), 0.0)
 
 
 def before(text, s):
     return text[max(0, s - WINDOW) : s]
 
 
-def score(text, name, s, e, entities):
+def score(text, name, s, e, proximity):
     after = text[e : e + WINDOW]
     total = 0.6 if CONTEXT_PREFIX.search(before(text, s)) else 0.0
     for suffix in (HONORIFIC_SUFFIX, PII_SUFFIX, PAREN_PHONE):
         if suffix.match(after):
             total += 0.5
-    total += proximity(s, e, entities)
+    total += proximity.signal(s, e)
     if total == 0:
         return 0.0
     prior = 0.3 if len(name) <= 2 else 0.4 if len(name) == 3 else 0.5
@@ -198,10 +208,11 @@ def detect(text, pii_entities=(), known_names=(), threshold=THRESHOLD):
                 found.append((known, m.start(), m.end(), 1.0))
                 known_spans.append(m.span())
     groups = {}
+    proximity = Proximity(pii_entities)
     for name, s, e in candidates(text):
         if any(ks <= s and e <= ke for ks, ke in known_spans):
             continue
-        sigma = score(text, name, s, e, pii_entities)
+        sigma = score(text, name, s, e, proximity)
         groups.setdefault(s, []).append((name, s, e, sigma))
     for s in sorted(groups):
         kept = [c for c in groups[s] if c[3] >= threshold]

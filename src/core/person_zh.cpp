@@ -26,6 +26,7 @@ constexpr Chars HONORIFIC_INITIALS = U"先女老教医同师经总主院局部�
 
 constexpr char32_t IDEOGRAPH_FIRST = U'\u4e00';
 constexpr char32_t IDEOGRAPH_LAST = U'\u9fff';
+constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
 constexpr std::size_t MAX_GIVEN_NAME = 3;  // ideographs after the surname in one run
 constexpr std::uint64_t CONTEXT_WIDTH = 20;
 constexpr std::size_t SPLIT_WINDOW = 8;
@@ -61,13 +62,79 @@ const Expressions& expressions() {
   return compiled;
 }
 
+// The characters that begin a single or a compound surname, one bit per
+// code point: the scan asks about every character of the text.
+struct SurnameInitials {
+  std::vector<bool> single = std::vector<bool>(MAX_CODE_POINT + 1);
+  std::vector<bool> compound = std::vector<bool>(MAX_CODE_POINT + 1);
+
+  bool begins_single(char32_t c) const { return c <= MAX_CODE_POINT && single[c]; }
+  bool begins_compound(char32_t c) const { return c <= MAX_CODE_POINT && compound[c]; }
+};
+
+const SurnameInitials& surname_initials() {
+  static const SurnameInitials initials = [] {
+    SurnameInitials table;
+    const ZhPersonData& data = zh_person_data();
+    for (const char32_t c : data.surnames) table.single[c] = true;
+    for (const std::u32string& name : data.compound_surnames) table.compound[name.front()] = true;
+    return table;
+  }();
+  return initials;
+}
+
 bool is_ideograph(char32_t c) { return c >= IDEOGRAPH_FIRST && c <= IDEOGRAPH_LAST; }
 bool is_function_char(char32_t c) { return FUNCTION_CHARS.find(c) != Chars::npos; }
 bool is_honorific_initial(char32_t c) { return HONORIFIC_INITIALS.find(c) != Chars::npos; }
 
-// The fixed expressions with this call's scratch state. Each test encodes
-// its few characters to UTF-8; a search stopped by its step limit counts as
-// no match.
+// A text as characters and as UTF-8 at once: the scan walks the characters,
+// the fixed expressions run on slices of the UTF-8 form.
+class Text {
+ public:
+  // `starts` holds where each character starts in `utf8`, then its end.
+  Text(Chars chars, std::string_view utf8, std::span<const std::size_t> starts)
+      : chars_(chars), utf8_(utf8), starts_(starts) {}
+
+  static std::vector<std::size_t> char_starts(std::string_view utf8) {
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+      if (!is_continuation_byte(static_cast<unsigned char>(utf8[i]))) starts.push_back(i);
+    }
+    starts.push_back(utf8.size());
+    return starts;
+  }
+
+  Chars chars() const { return chars_; }
+  std::size_t size() const { return chars_.size(); }
+  char32_t operator[](std::size_t i) const { return chars_[i]; }
+  Chars chars(std::size_t from, std::size_t count) const { return chars_.substr(from, count); }
+
+  // The UTF-8 form of characters [from, to), clamped to the text.
+  std::string_view utf8(std::size_t from, std::size_t to) const {
+    to = std::min(to, size());
+    from = std::min(from, to);
+    return utf8_.substr(starts_[from], starts_[to] - starts_[from]);
+  }
+  // The UTF-8 form of `slice`, a view into this text's characters.
+  std::string_view utf8(Chars slice) const {
+    const auto from = static_cast<std::size_t>(slice.data() - chars_.data());
+    return utf8(from, from + slice.size());
+  }
+
+  // Characters [from, from + count) as a text of their own.
+  Text sub(std::size_t from, std::size_t count) const {
+    count = std::min(count, size() - from);
+    return {chars_.substr(from, count), utf8_, starts_.subspan(from, count + 1)};
+  }
+
+ private:
+  Chars chars_;
+  std::string_view utf8_;
+  std::span<const std::size_t> starts_;
+};
+
+// The fixed expressions with this call's scratch state. A search stopped by
+// its step limit counts as no match.
 class Evidence {
  public:
   Evidence()
@@ -76,30 +143,27 @@ class Evidence {
         pii_(*expressions().pii_suffix),
         phone_(*expressions().paren_phone) {}
 
-  bool role_word_before(Chars before) { return matches(prefix_, before); }
-  bool honorific_after(Chars after) { return matches(honorific_, after); }
-  bool personal_data_after(Chars after) { return matches(pii_, after); }
-  bool phone_after(Chars after) { return matches(phone_, after); }
+  bool role_word_before(std::string_view before) { return matches(prefix_, before); }
+  bool honorific_after(std::string_view after) { return matches(honorific_, after); }
+  bool personal_data_after(std::string_view after) { return matches(pii_, after); }
+  bool phone_after(std::string_view after) { return matches(phone_, after); }
 
-  // Characters of the honorific at the start of `chars`, 0 when none.
-  std::size_t honorific_length(Chars chars) {
-    if (!matches(honorific_, chars)) return 0;
+  // Characters of the honorific at the start of `utf8`, 0 when none.
+  std::size_t honorific_length(std::string_view utf8) {
+    if (!matches(honorific_, utf8)) return 0;
     const ByteSpan span = honorific_.span(0);
-    return char_count(std::string_view(utf8_).substr(span.start, span.end - span.start));
+    return char_count(utf8.substr(span.start, span.end - span.start));
   }
 
  private:
-  bool matches(Matcher& matcher, Chars chars) {
-    utf8_.clear();
-    for (const char32_t c : chars) append_utf8(utf8_, c);
-    return matcher.search(utf8_, 0).value_or(false);
+  static bool matches(Matcher& matcher, std::string_view utf8) {
+    return matcher.search(utf8, 0).value_or(false);
   }
 
   Matcher prefix_;
   Matcher honorific_;
   Matcher pii_;
   Matcher phone_;
-  std::string utf8_;
 };
 
 struct Candidate {
@@ -112,8 +176,12 @@ struct Candidate {
 // to three ideographs, each cut and checked against the not-names list.
 class CandidateGenerator {
  public:
-  CandidateGenerator(Chars text, Evidence& evidence)
-      : text_(text), evidence_(evidence), data_(zh_person_data()), recorded_(text.size()) {}
+  CandidateGenerator(const Text& text, Evidence& evidence)
+      : text_(text),
+        evidence_(evidence),
+        data_(zh_person_data()),
+        initials_(surname_initials()),
+        recorded_(text.size()) {}
 
   // All candidates, sorted by start. The two passes walk the text the way the
   // non-overlapping, left-to-right matches of the compound run
@@ -121,7 +189,8 @@ class CandidateGenerator {
   // "[<surnames>][\u{4e00}-\u{9fff}]{1,3}" would, one step per character.
   std::vector<Candidate> run() && {
     for (std::size_t i = 0; i + 2 < text_.size();) {
-      if (data_.is_compound_surname(text_.substr(i, 2)) && is_ideograph(text_[i + 2])) {
+      if (initials_.begins_compound(text_[i]) && is_ideograph(text_[i + 2]) &&
+          data_.is_compound_surname(text_.chars(i, 2))) {
         const std::size_t end = run_end(i + 2);
         from_run(i, end, /*compound=*/true);
         i = end;
@@ -136,7 +205,7 @@ class CandidateGenerator {
     std::size_t next = 0;
     std::uint64_t reach = 0;
     for (std::size_t i = 0; i + 1 < text_.size();) {
-      if (data_.is_surname(text_[i]) && is_ideograph(text_[i + 1])) {
+      if (initials_.begins_single(text_[i]) && is_ideograph(text_[i + 1])) {
         const std::size_t end = run_end(i + 1);
         for (; next < compound_count && candidates_[next].start <= i; ++next) {
           reach = std::max(reach, candidates_[next].end);
@@ -163,13 +232,14 @@ class CandidateGenerator {
   // with the (up to) two characters from `rest`; 0 when there is none.
   std::size_t honorific(std::size_t at, std::size_t rest) {
     if (!is_honorific_initial(text_[at])) return 0;
-    std::u32string probe(1, text_[at]);
-    probe += text_.substr(std::min(rest, text_.size()), 2);
-    return evidence_.honorific_length(probe);
+    if (rest == at + 1) return evidence_.honorific_length(text_.utf8(at, at + 3));
+    probe_ = text_.utf8(at, at + 1);
+    probe_ += text_.utf8(rest, rest + 2);
+    return evidence_.honorific_length(probe_);
   }
 
   bool is_not_name(std::size_t start, std::size_t size) const {
-    return data_.not_names.contains(text_.substr(start, size));
+    return data_.not_names.contains(text_.chars(start, size));
   }
 
   // The candidates of the run [p, run_end): the longest plausible name F,
@@ -179,7 +249,8 @@ class CandidateGenerator {
     while (n > 2 && is_function_char(text_[p + n - 1])) --n;
     if (n == 2 && is_function_char(text_[p + 1])) return;
     // A three-character name ending in the start of an honorific is the
-    // surname and given name before the honorific (张伟先生).
+    // surname and given name before it (张伟姐); the honorific goes on with
+    // the text after the whole run, trailing function characters included.
     if (n == 3 && honorific(p + 2, run_end) > 0) n = 2;
     if (recorded_[p]) return;
 
@@ -207,11 +278,13 @@ class CandidateGenerator {
     if (candidates_.size() > before) recorded_[p] = true;
   }
 
-  Chars text_;
+  const Text& text_;
   Evidence& evidence_;
   const ZhPersonData& data_;
+  const SurnameInitials& initials_;
   std::vector<bool> recorded_;  // starts that already gave candidates
   std::vector<Candidate> candidates_;
+  std::string probe_;
 };
 
 // The spans of the known names found, for containment and overlap queries
@@ -258,7 +331,7 @@ struct ScoredName {
 
 class Detector {
  public:
-  Detector(Chars text, std::span<const Entity> pii_entities, double threshold)
+  Detector(const Text& text, std::span<const Entity> pii_entities, double threshold)
       : text_(text), data_(zh_person_data()), proximity_(pii_entities), threshold_(threshold) {}
 
   std::vector<Entity> run(std::span<const std::string> known_names) && {
@@ -281,10 +354,11 @@ class Detector {
       const std::u32string chars = code_points(name);
       if (chars.empty()) continue;
       const std::boyer_moore_searcher searcher(chars.begin(), chars.end());
-      for (auto at = text_.begin();;) {
-        const auto [first, last] = searcher(at, text_.end());
-        if (first == text_.end()) break;
-        const auto start = static_cast<std::uint64_t>(first - text_.begin());
+      const Chars text = text_.chars();
+      for (auto at = text.begin();;) {
+        const auto [first, last] = searcher(at, text.end());
+        if (first == text.end()) break;
+        const auto start = static_cast<std::uint64_t>(first - text.begin());
         known_.add(start, start + chars.size());
         out_.push_back(person(name, start, start + chars.size(), 1.0));
         at = last;
@@ -300,11 +374,11 @@ class Detector {
 
   void emit(Candidate span, double score) {
     out_.push_back(
-        person(to_utf8(text_.substr(span.start, span.size())), span.start, span.end, score));
+        person(std::string(text_.utf8(span.start, span.end)), span.start, span.end, score));
   }
 
   bool is_common_word(std::uint64_t start, std::uint64_t size) const {
-    return data_.common_words.contains(text_.substr(start, size));
+    return data_.common_words.contains(text_.chars(start, size));
   }
 
   // The candidates of one start that reach the threshold, longest first.
@@ -312,8 +386,8 @@ class Detector {
   // ends in an ordinary word.
   void choose(std::span<const Candidate> group) {
     const std::uint64_t start = group.front().start;
-    const bool role_word =
-        evidence_.role_word_before(context_window(text_, start, start, CONTEXT_WIDTH).before);
+    const bool role_word = evidence_.role_word_before(
+        text_.utf8(context_window(text_.chars(), start, start, CONTEXT_WIDTH).before));
     std::vector<ScoredName> kept;
     for (const Candidate& candidate : group) {
       if (known_.contains(candidate.start, candidate.end)) continue;
@@ -340,7 +414,8 @@ class Detector {
   }
 
   double score_of(Candidate candidate, bool role_word) {
-    const auto after = context_window(text_, candidate.start, candidate.end, CONTEXT_WIDTH).after;
+    const std::string_view after = text_.utf8(
+        context_window(text_.chars(), candidate.start, candidate.end, CONTEXT_WIDTH).after);
     double score = role_word ? PREFIX_WEIGHT : 0.0;
     if (evidence_.honorific_after(after)) score += SUFFIX_WEIGHT;
     if (evidence_.personal_data_after(after)) score += SUFFIX_WEIGHT;
@@ -366,22 +441,22 @@ class Detector {
   std::optional<Candidate> second_name(Candidate name, bool role_word) {
     const std::uint64_t s = name.start;
     if ((name.size() != 3 && name.size() != 4) || !role_word ||
-        data_.is_compound_surname(text_.substr(s, 2))) {
+        data_.is_compound_surname(text_.chars(s, 2))) {
       return std::nullopt;
     }
     for (std::uint64_t k = 2; k < name.size(); ++k) {
-      if (data_.not_names.contains(text_.substr(s, k)) ||
-          data_.not_names.contains(text_.substr(s, 2))) {
+      if (data_.not_names.contains(text_.chars(s, k)) ||
+          data_.not_names.contains(text_.chars(s, 2))) {
         continue;
       }
-      const Chars window = text_.substr(s + k, SPLIT_WINDOW);
+      const Text window = text_.sub(s + k, SPLIT_WINDOW);
       const std::vector<Candidate> found = CandidateGenerator(window, evidence_).run();
       std::optional<Candidate> longest;
       for (const Candidate& c : found) {
         if (c.start == 0 && (!longest || c.size() >= longest->size())) longest = c;
       }
       if (!longest) continue;
-      const std::uint64_t surname = data_.is_compound_surname(window.substr(0, 2)) ? 2 : 1;
+      const std::uint64_t surname = data_.is_compound_surname(window.chars(0, 2)) ? 2 : 1;
       const std::uint64_t given = s + k + surname;
       if (given + 1 < text_.size() && is_common_word(given, 1)) continue;
       const Candidate second{s + k, s + k + longest->size()};
@@ -391,7 +466,7 @@ class Detector {
     return std::nullopt;
   }
 
-  Chars text_;
+  const Text& text_;
   const ZhPersonData& data_;
   ProximityIndex proximity_;
   double threshold_;
@@ -408,7 +483,9 @@ std::vector<Entity> detect_person_names_zh(std::string_view text,
                                            double threshold) {
   if (text.empty()) return {};
   const std::u32string chars = code_points(text);
-  return Detector(chars, pii_entities, threshold).run(known_names);
+  const std::vector<std::size_t> starts = Text::char_starts(text);
+  const Text whole(chars, text, starts);
+  return Detector(whole, pii_entities, threshold).run(known_names);
 }
 
 }  // namespace vexil::core

@@ -126,7 +126,8 @@ def detect_person_names_zh(text: str, pii_entities: Sequence[PatternMatch] | Non
     word just before it (客户, 联系人, 我叫), 0.5 for each of an honorific, a
     possessive personal-data word (的手机) and a bracketed mobile number just
     after it, and 0.5 or 0.3 when one of `pii_entities` lies within 50 or 150
-    characters; any evidence adds a length prior of 0.3 to 0.5, capped at 1.0,
+    characters (the earliest such entity in the list decides, self references
+    aside); any evidence adds a length prior of 0.3 to 0.5, capped at 1.0,
     while a name without evidence scores 0. The longest candidate per start
     that reaches `threshold` (default 0.8) is kept, with its score as
     confidence; two names written back to back after a role word are split.
