@@ -132,6 +132,22 @@ def detect_l1(text: str, lang: Sequence[str], known_names: Sequence[str] | None 
 
 def detect_languages(text: str) -> list[str]: ...
 
+def detect_person_names_zh(text: str, pii_entities: Sequence[PatternMatch] | None = None, known_names: Sequence[str] | None = None, threshold: float | None = None) -> list[PatternMatch]:
+    """Find Chinese personal names in text, as `person` entities sorted by start.
+
+    Every run of a surname followed by one to three ideographs gives candidate
+    names of two to five characters. A candidate scores 0.6 for a role or address
+    word just before it (客户, 联系人, 我叫), 0.5 for each of an honorific, a
+    possessive personal-data word (的手机) and a bracketed mobile number just
+    after it, and 0.5 or 0.3 when one of `pii_entities` lies within 50 or 150
+    characters (the earliest such entity in the list decides, self references
+    aside); any evidence adds a length prior of 0.3 to 0.5, capped at 1.0,
+    while a name without evidence scores 0. The longest candidate per start
+    that reaches `threshold` (default 0.8) is kept, with its score as
+    confidence; two names written back to back after a role word are split.
+    Every occurrence of a `known_names` entry is reported with confidence 1.0.
+    """
+
 def filter_self_reference(entities: Sequence[PatternMatch], hints: Sequence[Hint]) -> list[PatternMatch]:
     """Keep self_reference entities only when the first tier hint says tier 1."""
 
