@@ -6,6 +6,8 @@ import random
 import threading
 
 import pytest
+from hypothesis import given, settings
+from hypothesis import strategies as st
 
 import person_en_reference as reference
 from vexil_redact._core import (
@@ -216,6 +218,41 @@ def test_many_known_names_beyond_one_expression():
         ("Zq29999 Quill", 30, 43, 1.0),
         ("Ann Lee", 0, 7, 1.0),
     ]
+
+
+@pytest.mark.parametrize(
+    "names, found",
+    [
+        # Nested prefixes: every name ends where a longer one goes on.
+        (["a" * n for n in range(1, 160)], 1),
+        # A long shared prefix, and one long name.
+        (["x" * 5000 + "a", "X" * 5000 + "b", "y" * 20_000], 2),
+    ],
+)
+def test_known_names_with_shared_prefixes(names, found):
+    text = " ".join(["a" * 80, "a" * 200, "x" * 5000 + "B", "y" * 20_000])
+    expected = reference.detect_person_names_en(text, known_names=names)
+    assert records(detect_person_names_en(text, known_names=names)) == expected
+    assert len(expected) == found
+
+
+# Letters that match across letter case in unusual ways (the Kelvin sign is
+# a "k", the long s an "s"), accented and plain letters, digits and separators.
+NAME_ALPHABET = "aAkKsS\u212a\u017féÉ1 -._"
+
+
+@settings(max_examples=300)
+@given(
+    names=st.lists(st.text(NAME_ALPHABET, min_size=1, max_size=6), max_size=12),
+    noise=st.text(NAME_ALPHABET + "xy", max_size=20),
+    picks=st.lists(st.integers(0, 11), max_size=6),
+)
+def test_known_names_agree_with_reference(names, noise, picks):
+    pieces = [noise] + [names[i % len(names)].swapcase() for i in picks if names]
+    text = " ".join(pieces)
+    assert records(detect_person_names_en(text, known_names=names)) == (
+        reference.detect_person_names_en(text, known_names=names)
+    )
 
 
 # ---- outside candidates ----------------------------------------------------

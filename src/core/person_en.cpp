@@ -163,14 +163,98 @@ void append_escaped(std::string& out, std::string_view name) {
   }
 }
 
-// Whole-word, any letter case; at one position the first alternative wins.
-std::shared_ptr<const Regex> known_name_regex(std::span<const std::string_view> names) {
-  std::string source = "(?i)(?<![A-Za-z0-9_])(?:";
+// The class of a name's next character, letter case aside: the lower-case
+// form of an ASCII letter (the Kelvin sign joining "k" and the long s "s", the
+// only other characters the engine matches with ASCII letters in any case),
+// any other ASCII character itself, END when the name is complete, and MIXED
+// for the rest. No character of one class matches a character of another.
+struct NextCharacter {
+  int key;
+  std::size_t bytes;
+};
+constexpr int END = -1;
+constexpr int MIXED = 0;
+
+NextCharacter next_character(std::string_view rest) {
+  if (rest.empty()) return {END, 0};
+  if (rest.starts_with("\u212A")) return {'k', 3};
+  if (rest.starts_with("\u017F")) return {'s', 2};
+  const char c = rest.front();
+  if (static_cast<unsigned char>(c) >= 0x80) return {MIXED, 0};
+  return {c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c, 1};
+}
+
+void append_plain_alternation(std::string& out, std::span<const std::string_view> names) {
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i > 0) source += '|';
-    append_escaped(source, names[i]);
+    if (i > 0) out += '|';
+    append_escaped(out, names[i]);
   }
-  source += ")(?![A-Za-z0-9_])";
+}
+
+// Branch levels written before names are listed plainly, well within the
+// engine's limit on nested groups.
+constexpr int MAX_BRANCH_DEPTH = 100;
+
+// Appends an alternation of `names` (in order; all share what is written
+// before them) factored like a trie: names whose next characters are of one
+// class share one branch, written as that character (which matches the whole
+// class in any case) and the alternation of their rests. At one position
+// only one branch can match past its first character, and each keeps its
+// names' order, so the first name that matches is the one the plain
+// alternation "n1|n2|..." finds; but a position is tried against a few
+// characters instead of every name.
+void append_alternation(std::string& out, std::vector<std::string_view> names, int depth = 0) {
+  auto append_character = [&out](int key) {
+    const char c = static_cast<char>(key);
+    append_escaped(out, {&c, 1});
+  };
+  auto drop_next_character = [](std::vector<std::string_view>& rests) {
+    for (std::string_view& rest : rests) rest.remove_prefix(next_character(rest).bytes);
+  };
+  if (names.size() == 1) {
+    append_escaped(out, names.front());
+    return;
+  }
+  // A prefix shared by all needs no group.
+  for (int key;
+       (key = next_character(names.front()).key) > MIXED &&
+       std::ranges::all_of(names, [key](auto n) { return next_character(n).key == key; });) {
+    append_character(key);
+    drop_next_character(names);
+  }
+  out += "(?:";
+  if (depth == MAX_BRANCH_DEPTH) {
+    append_plain_alternation(out, names);
+    out += ')';
+    return;
+  }
+  std::vector<std::pair<int, std::vector<std::string_view>>> branches;
+  for (const std::string_view name : names) {
+    const int key = next_character(name).key;
+    auto branch = std::ranges::find(branches, key, &decltype(branches)::value_type::first);
+    if (branch == branches.end()) {
+      branch = branches.emplace(branches.end(), key, std::vector<std::string_view>{});
+    }
+    branch->second.push_back(name);
+  }
+  for (auto& [key, members] : branches) {
+    if (&members != &branches.front().second) out += '|';
+    if (key == MIXED) {
+      append_plain_alternation(out, members);
+    } else if (key != END) {  // a complete name is the empty alternative
+      append_character(key);
+      drop_next_character(members);
+      append_alternation(out, std::move(members), depth + 1);
+    }
+  }
+  out += ')';
+}
+
+// Whole-word, any letter case; at one position the first alternative wins.
+std::shared_ptr<const Regex> known_name_regex(std::vector<std::string_view> names) {
+  std::string source = "(?i)(?<![A-Za-z0-9_])";
+  append_alternation(source, std::move(names));
+  source += "(?![A-Za-z0-9_])";
   // Literals only: no backtracking to meter.
   auto compiled = Regex::compile(source, PATTERN_STEP_LIMIT, /*metered=*/false);
   return compiled ? *compiled : nullptr;
@@ -214,7 +298,7 @@ void emit_known_names(std::string_view text, std::span<const std::string> known_
     return;
   }
   for (const std::string_view name : names) {
-    if (const auto single = known_name_regex({&name, 1})) emit_matches(text, *single, out);
+    if (const auto single = known_name_regex({name})) emit_matches(text, *single, out);
   }
 }
 
