@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <set>
+#include <unordered_set>
 #include <utility>
 
 #include "person_data.hpp"
@@ -109,20 +109,22 @@ GivenSlotScore given_slot_score(std::string_view given, CharSpan span,
   return {std::min(std::round((sum + EVIDENCE_BONUS) * 10) / 10, 1.0), false};
 }
 
-// The output list and the spans already in it.
-class Emitter {
- public:
-  bool emitted(CharSpan span) const { return spans_.contains(span); }
-  void emit(std::string_view name, CharSpan span, double confidence) {
-    if (!spans_.insert(span).second) return;
-    entities_.push_back(
-        Entity{std::string(name), "person", span.first, span.second, confidence, 0});
-  }
-  std::vector<Entity> take() { return std::move(entities_); }
+Entity person(std::string_view name, CharSpan span, double confidence) {
+  return Entity{std::string(name), "person", span.first, span.second, confidence, 0};
+}
 
- private:
-  std::set<CharSpan> spans_;
-  std::vector<Entity> entities_;
+struct CharSpanHash {
+  std::size_t operator()(CharSpan span) const {
+    return std::hash<std::uint64_t>{}(span.first * 0x9E3779B97F4A7C15ULL ^ span.second);
+  }
+};
+
+// Known names found so far, each span once. Surname candidates need no such
+// record: each ends at its own surname, so only a known name can share a span
+// with one.
+struct KnownNames {
+  std::vector<Entity> entities;
+  std::unordered_set<CharSpan, CharSpanHash> spans;
 };
 
 // ---- known names --------------------------------------------------------
@@ -260,7 +262,7 @@ std::shared_ptr<const Regex> known_name_regex(std::vector<std::string_view> name
   return compiled ? *compiled : nullptr;
 }
 
-void emit_matches(std::string_view text, const Regex& regex, Emitter& out) {
+void add_matches(std::string_view text, const Regex& regex, KnownNames& known) {
   Matcher matcher(regex);
   CharCursor cursor(text);
   std::size_t from = 0;
@@ -270,15 +272,18 @@ void emit_matches(std::string_view text, const Regex& regex, Emitter& out) {
     // A name is never empty, so neither is a match.
     const ByteSpan match = matcher.span(0);
     const CharSpan span{cursor.to_char(match.start), cursor.to_char(match.end)};
-    out.emit(text.substr(match.start, match.end - match.start), span, POOLED_GIVEN_NAME);
+    if (known.spans.insert(span).second) {
+      known.entities.push_back(
+          person(text.substr(match.start, match.end - match.start), span, POOLED_GIVEN_NAME));
+    }
     from = match.end;
   }
 }
 
 // Longer names first, so that at one position the longest one wins; one
 // combined expression, or one per name when the engine refuses it.
-void emit_known_names(std::string_view text, std::span<const std::string> known_names,
-                      Emitter& out) {
+KnownNames find_known_names(std::string_view text, std::span<const std::string> known_names) {
+  KnownNames found;
   struct Name {
     std::size_t length;  // in characters
     std::string_view text;
@@ -288,18 +293,19 @@ void emit_known_names(std::string_view text, std::span<const std::string> known_
     const std::string_view text = trim_python_space(name);
     if (!text.empty()) trimmed.push_back({char_count(text), text});
   }
-  if (trimmed.empty()) return;
+  if (trimmed.empty()) return found;
   std::ranges::stable_sort(trimmed, std::greater{}, &Name::length);
   std::vector<std::string_view> names;
   for (const Name& name : trimmed) names.push_back(name.text);
 
   if (const auto combined = known_name_regex(names)) {
-    emit_matches(text, *combined, out);
-    return;
+    add_matches(text, *combined, found);
+    return found;
   }
   for (const std::string_view name : names) {
-    if (const auto single = known_name_regex({name})) emit_matches(text, *single, out);
+    if (const auto single = known_name_regex({name})) add_matches(text, *single, found);
   }
+  return found;
 }
 
 // ---- surname candidates -------------------------------------------------
@@ -338,11 +344,17 @@ std::string_view between(std::string_view text, const Token& left, const Token& 
   return text.substr(left.bytes.end, right.bytes.start - left.bytes.end);
 }
 
-// The candidate ending with the surname `last`, if it is one and scores
-// enough; `before` and `middle` are the two tokens before it.
-void emit_candidate(std::string_view text, const std::optional<Token>& before, const Token& middle,
-                    const Token& last, const ProximityIndex& proximity, double threshold,
-                    Emitter& out) {
+// What every candidate of one call is judged by.
+struct Context {
+  ProximityIndex proximity;
+  const std::unordered_set<CharSpan, CharSpanHash>& known_spans;
+  double threshold;
+};
+
+// The candidate ending with the surname `last`, if it is one, is not a known
+// name and scores enough; `before` and `middle` are the two tokens before it.
+void add_candidate(std::string_view text, const std::optional<Token>& before, const Token& middle,
+                   const Token& last, const Context& context, std::vector<Entity>& out) {
   const EnPersonData& data = en_person_data();
   if (!data.surnames.contains(bytes_of(text, last.bytes))) return;
   if (!only_name_separators(between(text, middle, last))) return;
@@ -352,20 +364,22 @@ void emit_candidate(std::string_view text, const std::optional<Token>& before, c
       data.given_names.contains(without_trailing_full_stops(bytes_of(text, before->bytes)));
   const Token& given = given_name_first ? *before : middle;
   const CharSpan span{given.chars.first, last.chars.second};
-  if (out.emitted(span)) return;
-  const GivenSlotScore score = given_slot_score(bytes_of(text, given.bytes), span, proximity);
-  if (!score.pooled && !(score.value >= threshold)) return;
-  out.emit(text.substr(given.bytes.start, last.bytes.end - given.bytes.start), span, score.value);
+  if (context.known_spans.contains(span)) return;
+  const GivenSlotScore score =
+      given_slot_score(bytes_of(text, given.bytes), span, context.proximity);
+  if (!score.pooled && !(score.value >= context.threshold)) return;
+  out.push_back(person(text.substr(given.bytes.start, last.bytes.end - given.bytes.start), span,
+                       score.value));
 }
 
 // The tokens pass through a window of three, as they are found.
-void emit_surname_candidates(std::string_view text, const ProximityIndex& proximity,
-                             double threshold, Emitter& out) {
+void add_surname_candidates(std::string_view text, const Context& context,
+                            std::vector<Entity>& out) {
   Tokens tokens(text);
   std::optional<Token> before;
   std::optional<Token> middle;
   while (const std::optional<Token> last = tokens.next()) {
-    if (middle) emit_candidate(text, before, *middle, *last, proximity, threshold, out);
+    if (middle) add_candidate(text, before, *middle, *last, context, out);
     before = std::exchange(middle, last);
   }
 }
@@ -376,11 +390,10 @@ std::vector<Entity> detect_person_names_en(std::string_view text,
                                            std::span<const Entity> pii_entities,
                                            std::span<const std::string> known_names,
                                            double threshold) {
-  const ProximityIndex proximity(pii_entities);
-  Emitter out;
-  emit_known_names(text, known_names, out);
-  emit_surname_candidates(text, proximity, threshold, out);
-  return out.take();
+  KnownNames known = find_known_names(text, known_names);
+  std::vector<Entity> found = std::move(known.entities);
+  add_surname_candidates(text, {ProximityIndex(pii_entities), known.spans, threshold}, found);
+  return found;
 }
 
 std::vector<bool> score_person_candidates_en(std::string_view text,
