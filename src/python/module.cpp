@@ -14,6 +14,7 @@
 #include "merger.hpp"
 #include "normalize.hpp"
 #include "patterns.hpp"
+#include "person_en.hpp"
 #include "person_zh.hpp"
 #include "pseudonym.hpp"
 #include "shake_rng.hpp"
@@ -43,7 +44,9 @@ PyMethodDef* function_table() {
         table_entry(GENERATE_UNIQUE_FAKE),
         table_entry(MERGE_ENTITIES),
         table_entry(MERGE_ENTITIES_WITH_TEXT),
+        table_entry(DETECT_PERSON_NAMES_EN),
         table_entry(DETECT_PERSON_NAMES_ZH),
+        table_entry(SCORE_PERSON_CANDIDATES_EN),
         table_entry(BUILD_TYPE_INFO),
         table_entry(MATCH_PATTERNS),
         table_entry(BUILTIN_PATTERNS),

@@ -132,6 +132,24 @@ def detect_l1(text: str, lang: Sequence[str], known_names: Sequence[str] | None 
 
 def detect_languages(text: str) -> list[str]: ...
 
+def detect_person_names_en(text: str, pii_entities: Sequence[PatternMatch] | None = None, known_names: Sequence[str] | None = None, threshold: float | None = None) -> list[PatternMatch]:
+    """Find English person names in text, as `person` entities of layer 0.
+
+    First every occurrence of a known name, trimmed of white space: whole words
+    only, any letter case, the longest name first at one position, the text
+    as written, confidence 1.0. Then every pooled surname preceded by one
+    capitalised word or initial (only spaces, tabs or full stops between),
+    or by a pooled given name and a middle word (John F. Kennedy): the word
+    in the given-name slot decides the score. A pooled given name scores 1.0
+    and is reported whatever the threshold; a title (Dr., Mrs.) 0.6 and any
+    other word that is not a common English word 0.5, plus 0.5 or 0.3 when
+    an entity of `pii_entities` lies within 50 or 150 characters (the
+    earliest such entity in the list decides; `self_reference` entities do
+    not count), plus 0.3, at most 1.0; reported when the score reaches
+    `threshold` (None: 0.8). A span is reported once; known names come
+    first, then the surname candidates, each in the order found.
+    """
+
 def detect_person_names_zh(text: str, pii_entities: Sequence[PatternMatch] | None = None, known_names: Sequence[str] | None = None, threshold: float | None = None) -> list[PatternMatch]:
     """Find Chinese personal names in text, as `person` entities sorted by start.
 
@@ -328,6 +346,17 @@ def rfc5737_prefixes() -> list[str]:
 
 def rfc7042_mac_prefix() -> str:
     """RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."""
+
+def score_person_candidates_en(text: str, candidates: Sequence[tuple[int, int]], pii_entities: Sequence[PatternMatch] | None = None, threshold: float | None = None) -> list[bool]:
+    """Keep (True) or drop each candidate name span, in the given order.
+
+    A candidate is a (start, end) pair of character offsets into text. Its
+    first capitalised word or initial is scored as the given-name slot of
+    detect_person_names_en, with the same evidence, and the span is kept
+    when `threshold` (None: 0.8) <= the score; here a pooled given name too
+    must reach the threshold. An empty or reversed span, or one ending past
+    the text, scores 0. Negative offsets raise OverflowError.
+    """
 
 def seed_from_value(value: str, type_: str, salt: bytes) -> bytes:
     """Return the 32-byte seed of one value: HMAC-SHA256 keyed with salt over
