@@ -152,7 +152,7 @@ def score(text, name, s, e, proximity):
     if total == 0:
         return 0.0
     prior = 0.3 if len(name) <= 2 else 0.4 if len(name) == 3 else 0.5
-    return min(total + prior, 1.0)
+    return min(round((total + prior) * 10) / 10, 1.0)
 
 
 def choose(text, kept):

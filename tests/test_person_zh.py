@@ -345,3 +345,10 @@ def test_matches_reference():
 def test_reference_agrees_on_worked_example():
     assert reference.detect("客户张伟的手机是13800138000") == [("张伟", 2, 4, 1.0)]
     assert reference.detect("联系人张伟李娜") == [("张伟", 3, 5, 1.0), ("李娜", 5, 7, 1.0)]
+
+
+def test_scores_are_whole_tenths_and_meet_an_equal_threshold():
+    # 0.6 + 0.3 in floating point is 0.8999999999999999; the role-word score
+    # is the documented 0.9 and passes a threshold of 0.9.
+    [name] = detect_person_names_zh("客户张伟。", threshold=0.9)
+    assert name.confidence == 0.9

@@ -2,12 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
 
 #include "fanout.hpp"
 #include "normalize.hpp"
+#include "person_en.hpp"
+#include "person_zh.hpp"
 #include "text.hpp"
 
 namespace vexil::core {
@@ -131,11 +134,14 @@ std::vector<Entity> find_known_names(std::string_view text, std::span<const std:
   for (const std::string& name : names) {
     if (name.empty()) continue;
     const std::uint64_t name_length = char_count(name);
+    const std::boyer_moore_searcher searcher(name.begin(), name.end());
     CharCursor cursor(text);
-    for (std::size_t at = text.find(name); at != std::string_view::npos;
-         at = text.find(name, at + name.size())) {
-      const std::uint64_t start = cursor.to_char(at);
+    for (auto at = text.begin();;) {
+      const auto [match, match_end] = searcher(at, text.end());
+      if (match == text.end()) break;
+      const std::uint64_t start = cursor.to_char(static_cast<std::size_t>(match - text.begin()));
       found.push_back(Entity{name, "person", start, start + name_length, 1.0, 0});
+      at = match_end;
     }
   }
   return found;
@@ -191,7 +197,15 @@ Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string
   }
   std::vector<Entity> persons;
   if (!zh && !en) persons = find_known_names(person_text, names);
-  (void)threshold;
+  if (zh) {
+    persons = detect_person_names_zh(person_text, accepted, names, threshold);
+    if (auto polled = poll(cancel); !polled) return std::unexpected(std::move(polled.error()));
+  }
+  if (en) {
+    std::vector<Entity> english = detect_person_names_en(person_text, accepted, names, threshold);
+    persons.insert(persons.end(), std::make_move_iterator(english.begin()),
+                   std::make_move_iterator(english.end()));
+  }
   set_layer_one(persons);
   for (Entity& person : persons) out.person.push_back(input.moved(std::move(person), person_map));
   return out;

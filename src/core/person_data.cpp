@@ -45,6 +45,17 @@ const ZhPersonData& zh_person_data() {
     for (const json& name : doc.at("compound_surnames")) {
       d.compound_surnames.push_back(code_points(name.get_ref<const std::string&>()));
     }
+    for (const char32_t c : d.surnames) {
+      if (c >= ZhPersonData::PLANE)
+        throw InternalFailure("data/zh_person: a surname beyond the BMP");
+      d.surname_bits.set(c);
+    }
+    for (const std::u32string& name : d.compound_surnames) {
+      if (name.size() != 2 || name[0] >= ZhPersonData::PLANE) {
+        throw InternalFailure("data/zh_person: a compound surname that is not two BMP characters");
+      }
+      d.compound_initial_bits.set(name[0]);
+    }
     d.not_names = code_point_set(doc.at("not_names"));
     d.common_words = code_point_set(doc.at("common_words"));
     return d;

@@ -3,6 +3,7 @@
 // "en_common_words" and shared read-only by every call.
 #pragma once
 
+#include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,15 @@ struct ZhPersonData {
   CodePointSet not_names;     // words that begin with a surname but are no names
   CodePointSet common_words;  // common two-character words
 
-  bool is_surname(char32_t c) const { return surnames.find(c) != std::u32string::npos; }
+  // Asked of every character of a text, so answered from one bit per code
+  // point of the Basic Multilingual Plane, where every surname lies.
+  bool is_surname(char32_t c) const { return c < PLANE && surname_bits[c]; }
+  bool begins_compound_surname(char32_t c) const { return c < PLANE && compound_initial_bits[c]; }
   bool is_compound_surname(std::u32string_view two) const;
+
+  static constexpr char32_t PLANE = 0x10000;
+  std::bitset<PLANE> surname_bits;
+  std::bitset<PLANE> compound_initial_bits;
 };
 
 struct EnPersonData {

@@ -7,7 +7,6 @@
 #include <utf8proc.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -103,10 +102,7 @@ GivenSlotScore given_slot_score(std::string_view given, CharSpan span,
   }
   sum += proximity.signal(span.first, span.second, PROXIMITY_TIERS);
   if (sum == 0) return {0.0, false};
-  // Every weight is a whole number of tenths: keep the score one too, so
-  // that a title scores 0.9 (not 0.8999999999999999) and meets a threshold
-  // of 0.9.
-  return {std::min(std::round((sum + EVIDENCE_BONUS) * 10) / 10, 1.0), false};
+  return {tenths_score(sum + EVIDENCE_BONUS), false};
 }
 
 Entity person(std::string_view name, CharSpan span, double confidence) {

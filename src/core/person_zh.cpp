@@ -26,7 +26,6 @@ constexpr Chars HONORIFIC_INITIALS = U"先女老教医同师经总主院局部�
 
 constexpr char32_t IDEOGRAPH_FIRST = U'\u4e00';
 constexpr char32_t IDEOGRAPH_LAST = U'\u9fff';
-constexpr char32_t MAX_CODE_POINT = 0x10FFFF;
 constexpr std::size_t MAX_GIVEN_NAME = 3;  // ideographs after the surname in one run
 constexpr std::uint64_t CONTEXT_WIDTH = 20;
 constexpr std::size_t SPLIT_WINDOW = 8;
@@ -60,27 +59,6 @@ struct Expressions {
 const Expressions& expressions() {
   static const Expressions compiled;
   return compiled;
-}
-
-// The characters that begin a single or a compound surname, one bit per
-// code point: the scan asks about every character of the text.
-struct SurnameInitials {
-  std::vector<bool> single = std::vector<bool>(MAX_CODE_POINT + 1);
-  std::vector<bool> compound = std::vector<bool>(MAX_CODE_POINT + 1);
-
-  bool begins_single(char32_t c) const { return c <= MAX_CODE_POINT && single[c]; }
-  bool begins_compound(char32_t c) const { return c <= MAX_CODE_POINT && compound[c]; }
-};
-
-const SurnameInitials& surname_initials() {
-  static const SurnameInitials initials = [] {
-    SurnameInitials table;
-    const ZhPersonData& data = zh_person_data();
-    for (const char32_t c : data.surnames) table.single[c] = true;
-    for (const std::u32string& name : data.compound_surnames) table.compound[name.front()] = true;
-    return table;
-  }();
-  return initials;
 }
 
 bool is_ideograph(char32_t c) { return c >= IDEOGRAPH_FIRST && c <= IDEOGRAPH_LAST; }
@@ -177,11 +155,7 @@ struct Candidate {
 class CandidateGenerator {
  public:
   CandidateGenerator(const Text& text, Evidence& evidence)
-      : text_(text),
-        evidence_(evidence),
-        data_(zh_person_data()),
-        initials_(surname_initials()),
-        recorded_(text.size()) {}
+      : text_(text), evidence_(evidence), data_(zh_person_data()), recorded_(text.size()) {}
 
   // All candidates, sorted by start. The two passes walk the text the way the
   // non-overlapping, left-to-right matches of the compound run
@@ -189,7 +163,7 @@ class CandidateGenerator {
   // "[<surnames>][\u{4e00}-\u{9fff}]{1,3}" would, one step per character.
   std::vector<Candidate> run() && {
     for (std::size_t i = 0; i + 2 < text_.size();) {
-      if (initials_.begins_compound(text_[i]) && is_ideograph(text_[i + 2]) &&
+      if (data_.begins_compound_surname(text_[i]) && is_ideograph(text_[i + 2]) &&
           data_.is_compound_surname(text_.chars(i, 2))) {
         const std::size_t end = run_end(i + 2);
         from_run(i, end, /*compound=*/true);
@@ -205,7 +179,7 @@ class CandidateGenerator {
     std::size_t next = 0;
     std::uint64_t reach = 0;
     for (std::size_t i = 0; i + 1 < text_.size();) {
-      if (initials_.begins_single(text_[i]) && is_ideograph(text_[i + 1])) {
+      if (data_.is_surname(text_[i]) && is_ideograph(text_[i + 1])) {
         const std::size_t end = run_end(i + 1);
         for (; next < compound_count && candidates_[next].start <= i; ++next) {
           reach = std::max(reach, candidates_[next].end);
@@ -281,7 +255,6 @@ class CandidateGenerator {
   const Text& text_;
   Evidence& evidence_;
   const ZhPersonData& data_;
-  const SurnameInitials& initials_;
   std::vector<bool> recorded_;  // starts that already gave candidates
   std::vector<Candidate> candidates_;
   std::string probe_;
@@ -423,7 +396,7 @@ class Detector {
     score += proximity_.signal(candidate.start, candidate.end, PROXIMITY_TIERS);
     // Length alone never makes a name.
     if (score == 0) return 0;
-    return std::min(score + length_prior(candidate.size()), 1.0);
+    return tenths_score(score + length_prior(candidate.size()));
   }
 
   // Emits `name`, or the two names written back to back in it (联系人张伟李娜).

@@ -2,6 +2,8 @@
 // text just before and after it, and the weight of personal data near it.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,6 +21,11 @@ struct ContextWindow {
 };
 ContextWindow context_window(std::u32string_view text, std::uint64_t start, std::uint64_t end,
                              std::uint64_t width);
+
+// A score from weights given in whole tenths, rounded to the nearest tenth
+// and capped at 1.0: 0.6 + 0.3 is the documented 0.9 and meets a threshold
+// of 0.9, where floating-point addition would give 0.8999999999999999.
+inline double tenths_score(double sum) { return std::min(std::round(sum * 10) / 10, 1.0); }
 
 // A weight given to personal data at most `distance` characters away.
 struct ProximityTier {
