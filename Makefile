@@ -28,6 +28,7 @@ build: deps $(PY)
 
 run: build
 	$(PY) -m vexil_redact scan examples/sample.txt
+	$(PY) -m vexil_redact detect examples/sample.txt
 
 test: build
 	$(PY) -m pytest -q

@@ -35,3 +35,22 @@ def test_errors_exit_non_zero_without_echoing_the_input():
     assert result.returncode == 1
     assert result.stderr == "error: input too large: 1048577 bytes exceeds MAX_INPUT_SIZE 1048576\n"
     assert run("scan", "/no/such/file").returncode == 1
+
+
+def test_detect_prints_the_seven_parts_as_one_document():
+    result = run("detect", "-", "--lang", "en", "--known-name", "Ann Lee",
+                 stdin="Ann Lee: 13800138000, a@example.com")
+    assert result.returncode == 0
+    document = json.loads(result.stdout)
+    assert list(document) == ["layer1", "person", "regions", "job_titles", "framework",
+                              "hints", "near_misses"]
+    assert {"text": "a@example.com", "type": "email", "start": 22, "end": 35,
+            "confidence": 1.0, "layer": 1} in document["layer1"]
+    assert document["person"][0] == {"text": "Ann Lee", "type": "person", "start": 0, "end": 7,
+                                     "confidence": 1.0, "layer": 1}
+    assert {"type", "data", "region", "source_layer"} == set(document["hints"][0])
+
+
+def test_detect_without_lang_uses_the_detected_languages():
+    document = json.loads(run("detect", "-", stdin="QQ 12345678").stdout)
+    assert [e["type"] for e in document["layer1"]] == ["qq"]
