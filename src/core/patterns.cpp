@@ -94,7 +94,9 @@ const Regex& context_after() {
 class ContextTest {
  public:
   // A metered continuation spends the scan's own work; an unmetered one
-  // keeps its run memo apart, since its matches are never taken.
+  // keeps its run memo apart, since its matches are never taken, and starts
+  // each search with an empty memo, since each is a single anchored attempt
+  // at a position of its own.
   ContextTest(const Regex& pattern, ScanState& scan)
       : before_(context_before()),
         after_(context_after()),
@@ -115,6 +117,7 @@ class ContextTest {
     if (!operator_found || !*operator_found) return true;
 
     std::size_t digit = span.end + after_.span(1).start;
+    own_scan_ = ScanState{};
     auto same_kind = continuation_.search(text, digit, /*anchored=*/true);
     // Running out of work stops the scan rather than passing for "no
     // continuation".
