@@ -18,12 +18,6 @@ constexpr std::uint64_t LENGTH_BONUS_MIN = 3;  // characters
 constexpr double LENGTH_BONUS = 0.3;
 constexpr std::array<ProximityTier, 1> EVIDENCE_PROXIMITY{{{50, 0.3}}};
 
-bool cue_found(Matcher& cue, std::u32string_view window) {
-  if (window.empty()) return false;
-  const Result<bool> found = cue.search(to_utf8(window), 0);
-  return found && *found;
-}
-
 }  // namespace
 
 EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> terms) {
@@ -32,7 +26,8 @@ EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> 
   for (const std::u32string& term : terms) {
     if (term.empty()) continue;
     lexicon.terms.insert(term);
-    lexicon.first_characters.insert(term.front());
+    std::size_t& longest = lexicon.first_characters[term.front()];
+    longest = std::max(longest, term.size());
     lexicon.max_length = std::max(lexicon.max_length, term.size());
   }
   return lexicon;
@@ -59,8 +54,9 @@ std::vector<CharSpan> lexicon_scan(std::u32string_view text, const EvidenceLexic
   std::size_t i = 0;
   while (i < n) {
     std::size_t length = 0;
-    if (lexicon.first_characters.contains(text[i])) {
-      for (std::size_t k = std::min(n - i, lexicon.max_length); k > 0; --k) {
+    if (const auto first = lexicon.first_characters.find(text[i]);
+        first != lexicon.first_characters.end()) {
+      for (std::size_t k = std::min(n - i, first->second); k > 0; --k) {
         if (lexicon.terms.contains(text.substr(i, k))) {
           length = k;
           break;
@@ -77,9 +73,59 @@ std::vector<CharSpan> lexicon_scan(std::u32string_view text, const EvidenceLexic
   return found;
 }
 
-double cue_weight(Matcher& cue, std::u32string_view text, std::uint64_t start, std::uint64_t end) {
-  const ContextWindow window = context_window(text, start, end, CUE_WINDOW);
-  return cue_found(cue, window.before) || cue_found(cue, window.after) ? CUE_WEIGHT : 0.0;
+double CueFinder::weight(std::uint64_t start, std::uint64_t end) {
+  if (!matcher_) {
+    utf8_ = to_utf8(text_);
+    chars_.emplace(utf8_);
+    matcher_.emplace(cue_);
+  }
+  const ContextWindow window = context_window(text_, start, end, CUE_WINDOW);
+  return matches_within(window.before) || matches_within(window.after) ? CUE_WEIGHT : 0.0;
+}
+
+bool CueFinder::matches_within(std::u32string_view window) {
+  const std::uint64_t from = window.data() - text_.data();
+  const std::uint64_t to = from + window.size();
+  resolve_until(to);
+  auto match = std::ranges::lower_bound(matches_, from, {}, &CueMatch::start);
+  for (; match != matches_.end() && match->start < to; ++match) {
+    if (ends_by(*match, to)) return true;
+  }
+  return false;
+}
+
+void CueFinder::resolve_until(std::uint64_t position) {
+  while (resolved_ < position) {
+    const Result<bool> found = matcher_->search(utf8_, resolved_byte_);
+    if (found && !*found) {
+      resolved_ = text_.size();
+      resolved_byte_ = utf8_.size();
+      return;
+    }
+    // A failed search does not tell where it failed: no match at this
+    // position, and on to the next.
+    CueMatch match{resolved_, 0, resolved_byte_};
+    if (found) {
+      const ByteSpan span = matcher_->span();
+      match = {chars_->to_char(span.start), chars_->to_char(span.end), span.start};
+      matches_.push_back(match);
+    }
+    resolved_ = match.start + 1;
+    resolved_byte_ =
+        match.start_byte + utf8_length(static_cast<unsigned char>(utf8_[match.start_byte]));
+  }
+}
+
+bool CueFinder::ends_by(CueMatch& match, std::uint64_t limit) {
+  if (match.end <= limit) return true;
+  // The search may have preferred a longer match from the same start (a
+  // greedy repeat); look for one that fits.
+  const std::size_t limit_byte = advance_chars(utf8_, match.start_byte, limit - match.start);
+  const std::string_view subject(utf8_.data(), limit_byte);
+  const Result<bool> found = matcher_->search(subject, match.start_byte, /*anchored=*/true);
+  if (!found || !*found) return false;
+  match.end = limit - char_count(subject.substr(matcher_->span().end));
+  return true;
 }
 
 ProximityIndex identifier_index(std::span<const Entity> evidence) {
@@ -101,9 +147,9 @@ std::vector<Entity> evidence_detector(std::u32string_view text, std::span<const 
   std::vector<Entity> entities;
   if (text.empty()) return entities;
   const ProximityIndex identifiers = identifier_index(evidence);
-  Matcher cue_matcher(cue);
+  CueFinder cues(cue, text);
   for (const auto [start, end] : lexicon_scan(text, lexicon)) {
-    double score = cue_weight(cue_matcher, text, start, end);
+    double score = cues.weight(start, end);
     if (end - start >= LENGTH_BONUS_MIN) score += LENGTH_BONUS;
     score += identifiers.signal(start, end, EVIDENCE_PROXIMITY);
     if (score >= ATTRIBUTE_THRESHOLD) {

@@ -4,16 +4,18 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <unordered_map>
 #include <vector>
 
 #include "entity.hpp"
 #include "proximity.hpp"
 #include "regex.hpp"
 #include "string_set.hpp"
+#include "text.hpp"
 
 namespace vexil::core {
 
@@ -28,7 +30,9 @@ inline constexpr double ATTRIBUTE_THRESHOLD = 0.5;
 struct EvidenceLexicon {
   std::string type;
   CodePointSet terms;
-  std::unordered_set<char32_t> first_characters;
+  // The first characters of the terms, each with the length of the longest
+  // term it begins.
+  std::unordered_map<char32_t, std::size_t> first_characters;
   std::size_t max_length = 0;  // in characters
 };
 
@@ -43,10 +47,45 @@ EvidenceLexicon read_lexicon_document(std::string_view stem, std::string type);
 // longest term first at each position.
 std::vector<CharSpan> lexicon_scan(std::u32string_view text, const EvidenceLexicon& lexicon);
 
-// CUE_WEIGHT when `cue` matches anywhere in the CUE_WINDOW before [start,
-// end), else anywhere in the window after it; otherwise 0. A search that
-// runs out of steps counts as no match.
-double cue_weight(Matcher& cue, std::u32string_view text, std::uint64_t start, std::uint64_t end);
+// Weighs the cue of one detector around the candidates of one call: the
+// weight is CUE_WEIGHT when the cue matches anywhere in the CUE_WINDOW before
+// the candidate, else anywhere in the window after it; otherwise 0. A search
+// that runs out of steps counts as no match.
+//
+// The cues have no anchors and no look-around, so a match inside a window is
+// a stretch of the text lying wholly in it. Instead of searching every
+// window, the finder walks the text once, left to right, noting where the
+// cue matches; a window holds a match when one of those positions lies in
+// it and a match from there ends inside it.
+class CueFinder {
+ public:
+  CueFinder(const Regex& cue, std::u32string_view text) : cue_(cue), text_(text) {}
+
+  double weight(std::uint64_t start, std::uint64_t end);
+
+ private:
+  struct CueMatch {
+    std::uint64_t start;  // in characters
+    std::uint64_t end;    // the earliest end known so far
+    std::size_t start_byte;
+  };
+
+  bool matches_within(std::u32string_view window);
+  // Notes the matches that start below `position` and are not noted yet.
+  void resolve_until(std::uint64_t position);
+  // Whether a match from `match` ends by `limit` (a character offset).
+  bool ends_by(CueMatch& match, std::uint64_t limit);
+
+  const Regex& cue_;
+  std::u32string_view text_;
+  // Built on the first weight asked for: many calls have no candidates.
+  std::string utf8_;
+  std::optional<CharCursor> chars_;
+  std::optional<Matcher> matcher_;
+  std::vector<CueMatch> matches_;  // by start
+  std::uint64_t resolved_ = 0;     // every match starting below is noted
+  std::size_t resolved_byte_ = 0;
+};
 
 // The personal identifiers among `evidence`, for the proximity signal.
 ProximityIndex identifier_index(std::span<const Entity> evidence);

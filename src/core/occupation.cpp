@@ -97,9 +97,9 @@ std::vector<Entity> occupation(std::u32string_view text, std::span<const Entity>
   std::ranges::stable_sort(candidates, {}, &Candidate::start);
 
   const ProximityIndex identifiers = identifier_index(evidence);
-  Matcher cue(occupation_cue());
+  CueFinder cues(occupation_cue(), text);
   for (const Candidate& candidate : candidates) {
-    double score = cue_weight(cue, text, candidate.start, candidate.end);
+    double score = cues.weight(candidate.start, candidate.end);
     if (candidate.from_lexicon && candidate.end - candidate.start >= LEXICON_BONUS_MIN) {
       score += LEXICON_BONUS;
     }

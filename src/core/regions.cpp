@@ -49,26 +49,39 @@ bool has_address_shape(std::u32string_view after) {
          std::ranges::any_of(SHAPE_WORDS, [after](auto word) { return after.starts_with(word); });
 }
 
-// Whether `chars` is a division name, in full or as a short form.
-bool is_region_or_short_form(const EvidenceLexicon& lexicon, std::u32string& chars) {
-  if (lexicon.terms.contains(chars)) return true;
-  bool found = false;
-  for (char32_t level : LEVEL_SUFFIXES) {
-    chars.push_back(level);
-    found = lexicon.terms.contains(chars);
-    chars.pop_back();
-    if (found) break;
-  }
-  return found;
+// What a region extension steps back over: the division names and their
+// short forms (the name without its level word), with the length of the
+// longest of them that ends in each character.
+struct ReachWords {
+  CodePointSet words;
+  std::unordered_map<char32_t, std::size_t> longest_ending_with;
+};
+
+const ReachWords& reach_words() {
+  static const ReachWords reach = [] {
+    ReachWords r;
+    auto add = [&r](std::u32string_view word) {
+      std::size_t& longest = r.longest_ending_with[word.back()];
+      longest = std::max(longest, word.size());
+      r.words.emplace(word);
+    };
+    for (const std::u32string& name : location_lexicon().terms) {
+      add(name);
+      if (LEVEL_SUFFIXES.find(name.back()) != std::u32string_view::npos && name.size() > 1) {
+        add(std::u32string_view(name).substr(0, name.size() - 1));
+      }
+    }
+    return r;
+  }();
+  return reach;
 }
 
-// Extends starts back over the division names right before them, longest
-// step first. Every position a chain passes maps to the chain's final start,
-// so each position is resolved once per call.
+// Extends starts back over the division names and short forms right before
+// them, the longest step first. Every position a chain passes maps to the
+// chain's final start, so each position is resolved once per call.
 class RegionReach {
  public:
-  RegionReach(std::u32string_view text, const EvidenceLexicon& lexicon)
-      : text_(text), lexicon_(lexicon) {}
+  explicit RegionReach(std::u32string_view text) : text_(text) {}
 
   std::uint64_t operator()(std::uint64_t start) {
     std::vector<std::uint64_t> chain;
@@ -89,20 +102,20 @@ class RegionReach {
   }
 
  private:
-  // The leftmost lo for which [lo, p) is a division name or short form, or p.
-  std::uint64_t step_back(std::uint64_t p) {
-    const std::uint64_t from = p > lexicon_.max_length ? p - lexicon_.max_length : 0;
-    for (std::uint64_t lo = from; lo < p; ++lo) {
-      window_.assign(text_.substr(lo, p - lo));
-      if (is_region_or_short_form(lexicon_, window_)) return lo;
+  // The leftmost lo for which [lo, p) is a name or short form, or p.
+  std::uint64_t step_back(std::uint64_t p) const {
+    if (p == 0) return p;
+    const auto longest = words_.longest_ending_with.find(text_[p - 1]);
+    if (longest == words_.longest_ending_with.end()) return p;
+    for (std::uint64_t lo = p - std::min<std::uint64_t>(p, longest->second); lo < p; ++lo) {
+      if (words_.words.contains(text_.substr(lo, p - lo))) return lo;
     }
     return p;
   }
 
   std::u32string_view text_;
-  const EvidenceLexicon& lexicon_;
+  const ReachWords& words_ = reach_words();
   std::unordered_map<std::uint64_t, std::uint64_t> memo_;
-  std::u32string window_;
 };
 
 // For each start, the first entity with the largest end among those with
@@ -130,9 +143,9 @@ std::vector<Entity> regions(std::u32string_view text, std::span<const Entity> ev
   if (text.empty()) return entities;
   const EvidenceLexicon& lexicon = location_lexicon();
   const ProximityIndex identifiers = identifier_index(evidence);
-  Matcher cue(region_cue());
+  CueFinder cues(region_cue(), text);
   for (const auto [start, end] : lexicon_scan(text, lexicon)) {
-    double score = cue_weight(cue, text, start, end);
+    double score = cues.weight(start, end);
     if (has_address_shape(context_window(text, start, end, CUE_WINDOW).after)) {
       score += SHAPE_BONUS;
     }
@@ -141,7 +154,7 @@ std::vector<Entity> regions(std::u32string_view text, std::span<const Entity> ev
       entities.push_back(Entity{{}, "location", start, end, std::min(score, 1.0), 1});
     }
   }
-  RegionReach reach(text, lexicon);
+  RegionReach reach(text);
   for (Entity& entity : entities) entity.start = reach(entity.start);
   entities = one_per_start(std::move(entities));
   for (Entity& entity : entities) {
