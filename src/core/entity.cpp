@@ -1,7 +1,9 @@
-// Entity hash: SipHash-1-3 with the zero key.
+// Entity hash (SipHash-1-3, zero key) and the identifier type set.
 #include "entity.hpp"
 
 #include <array>
+#include <string>
+#include <unordered_set>
 
 namespace vexil::core {
 
@@ -66,6 +68,20 @@ std::uint64_t entity_hash(std::string_view text, std::string_view type, std::uin
   hasher.write_u64_le(start);
   hasher.write_u64_le(end);
   return hasher.finish();
+}
+
+bool is_identifier_type(std::string_view type) {
+  // clang-format off
+  static const std::unordered_set<std::string_view> PII_IDENTIFIER_TYPES{
+      "person",       "email",        "phone",           "wechat",         "qq",
+      "id_number",    "hk_id",        "tw_id",           "macau_id",       "taiwan_arc",
+      "ssn",          "aadhaar",      "pan",             "cpf",            "nino",
+      "nhs_number",   "tax_id",       "my_number",       "rrn",            "bank_card",
+      "credit_card",  "iban",         "passport",        "us_passport",    "eep",
+      "hrp",          "address",      "postcode",        "license_plate",  "military_id",
+      "social_security", "housing_fund", "date_of_birth"};
+  // clang-format on
+  return PII_IDENTIFIER_TYPES.contains(type);
 }
 
 }  // namespace vexil::core

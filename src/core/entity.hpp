@@ -1,5 +1,5 @@
-// The entity record that carries every detection through the system and the
-// stable hash the Python class uses.
+// The entity record that carries every detection through the system, the
+// stable hash the Python class uses, and the identifier type names.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +25,8 @@ using CharSpan = std::pair<std::uint64_t, std::uint64_t>;
 // end (8 bytes little-endian each): the same value in every process.
 std::uint64_t entity_hash(std::string_view text, std::string_view type, std::uint64_t start,
                           std::uint64_t end);
+
+// Membership in the fixed set of personal-identifier type names.
+bool is_identifier_type(std::string_view type);
 
 }  // namespace vexil::core

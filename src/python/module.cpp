@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "attributes.hpp"
 #include "classes.hpp"
 #include "data.hpp"
 #include "detect_l1.hpp"
@@ -60,6 +61,8 @@ PyMethodDef* function_table() {
         table_entry(SEED_FROM_VALUE),
         // functions without arguments
         table_entry(BUILTIN_FAKER_NAMES),
+        // private test entries
+        table_entry(DETECT_ATTRIBUTES),
     };
     // clang-format on
     for (const Function& function : data_exports()) methods.push_back(table_entry(function));

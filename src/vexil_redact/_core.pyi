@@ -91,6 +91,14 @@ class ShakeRng:
         An empty sequence raises IndexError without consuming the stream.
         """
 
+def _detect_attributes(text: str, evidence: Sequence[PatternMatch], detector: str) -> list[PatternMatch]:
+    """Test entry: run one Chinese attribute detector alone.
+
+    `detector` is 'regions' (location), 'occupation' (job_title) or 'framework'
+    (medical, then hobby); `evidence` holds the pattern matches whose
+    identifiers add proximity weight. Offsets are those of `text`.
+    """
+
 def build_type_info(entities: Sequence[PatternMatch], config: dict[str, dict[str, Any]] | None = None, langs: Sequence[str] | None = None, registry_defaults: dict[str, dict[str, Any]] | None = None) -> dict[str, dict[str, Any]]:
     """Return the replacement settings of each PII type found in `entities`.
 
