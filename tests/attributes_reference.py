@@ -105,8 +105,13 @@ def proximity(evidence, start, end, tiers):
     return 0.0
 
 
+def tenths(score):
+    """Scores add weights in whole tenths: rounded to a tenth, capped at 1."""
+    return min(round(score * 10) / 10, 1.0)
+
+
 def entity(text, start, end, type_, score):
-    return (text[start:end], type_, start, end, min(score, 1.0))
+    return (text[start:end], type_, start, end, score)
 
 
 def evidence_detector(text, evidence, lexicon, cue):
@@ -115,7 +120,7 @@ def evidence_detector(text, evidence, lexicon, cue):
         score = cue_weight(cue, text, s, e)
         if e - s >= 3:
             score += 0.3
-        score += proximity(evidence, s, e, [(50, 0.3)])
+        score = tenths(score + proximity(evidence, s, e, [(50, 0.3)]))
         if score >= THRESHOLD:
             out.append(entity(text, s, e, lexicon.type, score))
     return out
@@ -156,7 +161,7 @@ def occupation(text, evidence):
         score = cue_weight(OCC_CUE, text, s, e)
         if from_lexicon and e - s >= 3:
             score += 0.5
-        score += proximity(evidence, s, e, [(50, 0.3)])
+        score = tenths(score + proximity(evidence, s, e, [(50, 0.3)]))
         if score >= THRESHOLD:
             out.append(entity(text, s, e, "job_title", score))
     return out
@@ -175,9 +180,9 @@ def regions(text, evidence):
         after = window(text, s, e)[1]
         if after and (after[0] in SHAPE_CHARACTERS or after.startswith(SHAPE_WORDS)):
             score += 0.5
-        score += proximity(evidence, s, e, [(50, 0.5), (150, 0.3)])
+        score = tenths(score + proximity(evidence, s, e, [(50, 0.5), (150, 0.3)]))
         if score >= THRESHOLD:
-            kept.append([s, e, min(score, 1.0)])
+            kept.append([s, e, score])
 
     memo = {}
 

@@ -138,3 +138,29 @@ def test_threads_give_the_results_of_serial_runs():
     serial = [_core.detect_l1(t, ["zh", "en"]) for t in texts]
     with ThreadPoolExecutor(4) as pool:
         assert list(pool.map(lambda t: _core.detect_l1(t, ["zh", "en"]), texts)) == serial
+
+
+def test_chinese_components_with_input_offsets():
+    text = "客户张伟的手机是13800138000，他住在北京市朝阳区，是一名外卖员，我对青霉素过敏"
+    parts = detect(text, ["zh"])
+    assert spans(parts["person"]) == [("张伟", "person", 2, 4)]
+    assert spans(parts["regions"]) == [("北京市朝阳区", "location", 23, 29)]
+    assert spans(parts["job_titles"]) == [("外卖员", "job_title", 33, 36)]
+    assert spans(parts["framework"]) == [("青霉素", "medical", 39, 42)]
+    assert all(e.layer == 1 for name in PARTS[:5] for e in parts[name])
+    assert all(detect(text, ["en"])[name] == [] for name in ("regions", "job_titles", "framework"))
+
+
+def test_person_components_map_back_over_removed_characters():
+    text = "客户\u200b张\u200b伟。 and Dr. Smith called"
+    person = detect(text, ["zh", "en"])["person"]
+    assert spans(person) == [("张\u200b伟", "person", 3, 6), ("Dr. Smith", "person", 12, 21)]
+
+
+def test_an_instruction_raises_the_threshold_but_pool_and_known_names_stay():
+    text = "帮我把这段话翻译成英文：客户张伟和 John Smith 见了王芳"
+    parts = detect(text, ["zh", "en"], ["王芳"])
+    assert {"intent": "instruction"} in [h.data for h in parts["hints"] if h.type == "text_intent"]
+    names = {e.text for e in parts["person"]}
+    assert "张伟" not in names and {"John Smith", "王芳"} <= names
+    assert "张伟" in {e.text for e in detect(text.split("：")[1], ["zh", "en"])["person"]}

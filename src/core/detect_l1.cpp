@@ -7,10 +7,13 @@
 #include <set>
 #include <tuple>
 
+#include "evidence_detector.hpp"
 #include "fanout.hpp"
 #include "normalize.hpp"
+#include "occupation.hpp"
 #include "person_en.hpp"
 #include "person_zh.hpp"
+#include "regions.hpp"
 #include "text.hpp"
 
 namespace vexil::core {
@@ -208,6 +211,28 @@ Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string
   }
   set_layer_one(persons);
   for (Entity& person : persons) out.person.push_back(input.moved(std::move(person), person_map));
+  if (!zh) return out;
+
+  // The attribute detectors, each after a poll, over the person rendering.
+  const std::u32string person_chars = code_points(person_text);
+  const auto attributes = [&](auto detector, std::vector<Entity>& part) -> Result<void> {
+    if (auto polled = poll(cancel); !polled) return std::unexpected(std::move(polled.error()));
+    for (Entity& entity : detector(person_chars, accepted)) {
+      entity.layer = 1;
+      part.push_back(input.moved(std::move(entity), person_map));
+    }
+    return {};
+  };
+  const auto chinese_framework = [](std::u32string_view chars, std::span<const Entity> evidence) {
+    return framework(chars, evidence, true);
+  };
+  if (auto found = attributes(regions, out.regions); !found) return std::unexpected(found.error());
+  if (auto found = attributes(occupation, out.job_titles); !found) {
+    return std::unexpected(found.error());
+  }
+  if (auto found = attributes(chinese_framework, out.framework); !found) {
+    return std::unexpected(found.error());
+  }
   return out;
 }
 

@@ -138,7 +138,7 @@ Entity attribute_entity(std::u32string_view text, std::uint64_t start, std::uint
                 std::string(type),
                 start,
                 end,
-                std::min(score, 1.0),
+                score,
                 1};
 }
 
@@ -152,6 +152,7 @@ std::vector<Entity> evidence_detector(std::u32string_view text, std::span<const 
     double score = cues.weight(start, end);
     if (end - start >= LENGTH_BONUS_MIN) score += LENGTH_BONUS;
     score += identifiers.signal(start, end, EVIDENCE_PROXIMITY);
+    score = tenths_score(score);
     if (score >= ATTRIBUTE_THRESHOLD) {
       entities.push_back(attribute_entity(text, start, end, lexicon.type, score));
     }

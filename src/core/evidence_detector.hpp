@@ -90,8 +90,8 @@ class CueFinder {
 // The personal identifiers among `evidence`, for the proximity signal.
 ProximityIndex identifier_index(std::span<const Entity> evidence);
 
-// An entity of layer 1 for the characters [start, end) of `text`, its
-// confidence the score capped at 1.
+// An entity of layer 1 for the characters [start, end) of `text` with
+// confidence `score`.
 Entity attribute_entity(std::u32string_view text, std::uint64_t start, std::uint64_t end,
                         std::string_view type, double score);
 

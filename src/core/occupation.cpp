@@ -104,6 +104,7 @@ std::vector<Entity> occupation(std::u32string_view text, std::span<const Entity>
       score += LEXICON_BONUS;
     }
     score += identifiers.signal(candidate.start, candidate.end, OCCUPATION_PROXIMITY);
+    score = tenths_score(score);
     if (score >= ATTRIBUTE_THRESHOLD) {
       entities.push_back(
           attribute_entity(text, candidate.start, candidate.end, "job_title", score));

@@ -150,8 +150,9 @@ std::vector<Entity> regions(std::u32string_view text, std::span<const Entity> ev
       score += SHAPE_BONUS;
     }
     score += identifiers.signal(start, end, REGION_PROXIMITY);
+    score = tenths_score(score);
     if (score >= ATTRIBUTE_THRESHOLD) {
-      entities.push_back(Entity{{}, "location", start, end, std::min(score, 1.0), 1});
+      entities.push_back(Entity{{}, "location", start, end, score, 1});
     }
   }
   RegionReach reach(text);
