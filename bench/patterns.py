@@ -1,6 +1,7 @@
-"""Benchmark of the native pattern engine against Python's `re` on ~1 MB of mixed text.
-Run on demand (`make bench`), never in CI: it prints throughput, the native/peer ratio
-and a per-pattern table, and checks that both engines find the same spans."""
+"""Benchmark of the native pattern engine against Python's `re` and `regex` on ~1 MB of
+mixed text. Run on demand (`make bench`), never in CI: it prints throughput, the
+native/peer ratio and a per-pattern table (checking that both engines find the same
+spans), the latency of one chat-sized message, and the time of adversarial inputs."""
 
 import base64, json, random, re, statistics, subprocess, sys, time
 from collections import Counter
@@ -10,31 +11,20 @@ from vexil_redact import _core
 REPEATS = 5
 LIMIT = 1_048_576  # the engine refuses texts above this many UTF-8 bytes
 
-# Table entries copied verbatim from the built-in tables; the names only label the rows.
-PATTERNS = [
-    ("email", {"type": "email", "pattern": r"[a-zA-Z0-9._%+\-]+@[a-zA-Z0-9.\-]+\.[a-zA-Z]{2,}", "validator": "email"}),
-    ("email (CJK local)", {"type": "email", "pattern": r"[\u4e00-\u9fff\u3040-\u30ff\uac00-\ud7af]{1,10}@[a-zA-Z0-9.\-]+\.[a-zA-Z]{2,}", "validator": "email"}),
-    ("iban", {"type": "iban", "pattern": r"(?<![A-Z0-9])[A-Z]{2}\d{2}(?:\s?[A-Z0-9]{4}){2,7}\s?[A-Z0-9]{1,4}(?![A-Z0-9])", "validator": "iban_mod97"}),
-    ("ipv4", {"type": "ip_address", "pattern": r"(?<![0-9])(?:(?:25[0-5]|2[0-4]\d|1\d{2}|[1-9]?\d)\.){3}(?:25[0-5]|2[0-4]\d|1\d{2}|[1-9]?\d)(?:/\d{1,2})?(?![0-9])", "check_context": True}),
-    ("ipv6", {"type": "ip_address", "pattern": r"(?<![:\w])(?:(?:[0-9a-fA-F]{1,4}:){7}[0-9a-fA-F]{1,4}|(?:[0-9a-fA-F]{1,4}:){1,6}:[0-9a-fA-F]{1,4}|(?:[0-9a-fA-F]{1,4}:){1,7}:|::(?:[0-9a-fA-F]{1,4}:){0,5}[0-9a-fA-F]{1,4}|::1)"}),
-    ("mac", {"type": "mac_address", "pattern": r"(?<![0-9A-Fa-f:.-])[0-9A-Fa-f]{2}(?:[:.-][0-9A-Fa-f]{2}){5}(?![0-9A-Fa-f:.-])"}),
-    ("imei", {"type": "imei", "pattern": r"(?i:IMEI)\s*(?:号|[:：])?\s*(?P<imei>\d{15})(?![0-9])", "group": "imei"}),
-    ("url token", {"type": "url_token", "pattern": r"https?://[^\s]+[?&](?:token|api_key|access_token|secret|key|auth|session_id|password)=[^\s&]+"}),
-    ("jwt", {"type": "jwt", "pattern": r"eyJ[A-Za-z0-9_-]+\.eyJ[A-Za-z0-9_-]+\.[A-Za-z0-9_-]+", "validator": "jwt"}),
-    ("zh mobile", {"type": "phone", "pattern": r"(?<![0-9])(?:\+86)?1[3-9]\d(?:[\s-]?\d){8}(?![0-9])", "check_context": True}),
-    ("zh landline", {"type": "phone", "pattern": r"(?<![0-9])0[1-9]\d{1,2}-?\d{7,8}(?![0-9])"}),
-    ("zh id 18", {"type": "id_number", "pattern": r"(?<![0-9])[1-9]\d{5}[\s-]?(?:19|20)\d{2}[\s-]?(?:0[1-9]|1[0-2])(?:0[1-9]|[12]\d|3[01])[\s-]?\d{3}[\dXx](?![0-9])", "validator": "gb11643_mod11"}),
-    ("zh id 15", {"type": "id_number", "pattern": r"(?<![0-9])[1-9]\d{5}(?:[2-9]\d)(?:0[1-9]|1[0-2])(?:0[1-9]|[12]\d|3[01])\d{3}(?![0-9])"}),
-    ("hk id", {"type": "hk_id", "pattern": r"(?<![A-Z])[A-Z]{1,2}\d{6}\((?:\d|X)\)", "validator": "hkid"}),
-    ("tw id", {"type": "tw_id", "pattern": r"(?<![A-Za-z0-9])[A-Z]\d{9}(?![0-9])", "validator": "twid"}),
-    ("bank card", {"type": "bank_card", "pattern": r"(?<![0-9])[3-6]\d{3}(?:[\s-]?\d{4}){2,3}[\s-]?\d{1,4}(?![0-9])", "validator": "cn_bank_card", "check_context": True}),
-    ("zh passport", {"type": "passport", "pattern": r"(?:护照\s*(?:号[码]?\s*)?[:：]?\s*)(?P<passport>[A-Z]\d{8})(?![0-9])", "group": "passport"}),
-    ("zh address", {"type": "address", "pattern": r"(?:[\u4e00-\u9fff]?(?:住在|位于|在|去|从|到))?(?P<address>(?:(?:(?:河北|山西|辽宁|吉林|黑龙江|江苏|浙江|安徽|福建|江西|山东|河南|湖北|湖南|广东|海南|四川|贵州|云南|陕西|甘肃|青海|台湾)省|(?:内蒙古|广西|西藏|宁夏|新疆)(?:自治区)?)[\u4e00-\u9fff]{2,6}(?:市|州)|(?:北京市|天津市|上海市|重庆市|[\u4e00-\u9fff]{2,5}(?:市|州)))[\u4e00-\u9fff]{1,8}(?:区|县|市|旗|新区)[\u4e00-\u9fff]{1,20}(?:路|街|道|巷|里|弄|村)(?:\d{1,5}(?:号|弄))?(?:\d{1,3}(?:栋|幢|楼|座))?(?:\d{1,4}(?:室|房))?)", "group": "address"}),
-    ("zh organization", {"type": "organization", "pattern": r"(?:请查一下|请查下|查一下|一下|就职于|供职于|任职于|这是|那是|在|去|从|到|被|给|让|有|是|的|了)?(?P<organization>(?<!\d)[\u4e00-\u9fff]{2,12}(?>(?:股份有限公司|有限责任公司|有限公司|责任公司|集团公司|集团|公司|企业|工厂|银行|保险|证券|基金|医院|诊所|药房|事务所|研究院|研究所|实验室)))", "validator": "organization", "group": "organization"}),
-    ("us phone", {"type": "phone", "pattern": r"(?<![0-9])(?:\+1[-.\s]?)?\(?\d{3}\)?[-.\s]?\d{3}[-.\s]?\d{4}(?![0-9])"}),
-    ("ssn", {"type": "ssn", "pattern": r"(?<![0-9])\d{3}[-\s]?\d{2}[-\s]?\d{4}(?![0-9])", "validator": "ssn", "check_context": True}),
-    ("credit card", {"type": "credit_card", "pattern": r"(?<![0-9])(?:3[47]\d{2}[-\s]?\d{6}[-\s]?\d{5}|3(?:0[0-5]|[68]\d)\d[-\s]?\d{6}[-\s]?\d{4}|[3-6]\d{3}[-\s]?\d{4}[-\s]?\d{4}[-\s]?\d{4})(?![0-9])", "validator": "credit_card_luhn", "check_context": True}),
-]
+TABLES = ("shared", "zh", "en")
+
+
+def table_patterns():
+    """Every entry of the shared, zh and en tables as the core exports them,
+    labelled by table and type (with a counter where a type repeats)."""
+    rows, seen = [], Counter()
+    for code in TABLES:
+        for spec in _core.builtin_patterns(code):
+            seen[(code, spec["type"])] += 1
+            n = seen[(code, spec["type"])]
+            rows.append((f"{code} {spec['type']}" + (f" {n}" if n > 1 else ""), spec))
+    return rows
+
 
 ZH_PROSE = ["今天天气很好", "下午一起去公园散步", "会议推迟到下周三", "请大家按时提交报告", "这家餐厅的菜味道不错",
             "项目进度基本符合预期", "他在图书馆看了一下午书", "明天早上八点出发", "价格比上个月上涨了三成", "客服表示会尽快处理",
@@ -191,6 +181,56 @@ def full_tables(text, mb):
     print(f"ratio native/peer throughput: {t_peer / t_nat:.2f}x")
 
 
+def message_latency(text, calls=2000):
+    # One chat-sized message through all three tables, as a request would run
+    # it; the same call with an empty text costs only the argument conversion.
+    tables = [p for code in TABLES for p in _core.builtin_patterns(code)]
+    rng = random.Random(7)
+    starts = [rng.randrange(len(text) - 300) for _ in range(calls)]
+
+    def percentiles(fn):
+        times = []
+        for start in starts:
+            t0 = time.perf_counter()
+            fn(start)
+            times.append(time.perf_counter() - t0)
+        times.sort()
+        return times[len(times) // 2] * 1e6, times[int(len(times) * 0.99)] * 1e6
+
+    p50, p99 = percentiles(lambda s: _core.match_patterns(text[s:s + 300], tables))
+    c50, c99 = percentiles(lambda s: _core.match_patterns("", tables))
+    print(f"\none 300-character message, {len(tables)} patterns, {calls} calls: p50 {p50:.0f} us, "
+          f"p99 {p99:.0f} us (converting the pattern dicts alone: p50 {c50:.0f} us, p99 {c99:.0f} us)")
+
+
+def adversarial():
+    # Inputs that once ran for minutes: runaway caller patterns must stop with
+    # "pattern scan aborted", and the built-in tables must stay linear.
+    tables = [p for code in ("shared", "zh", "en", "ja", "ko", "de", "uk", "in", "br")
+              for p in _core.builtin_patterns(code)]
+    mb = 1_000_000
+    cases = [
+        ("(a+)+$ over 64 KB of 20 a + '!'", ("a" * 20 + "!") * (65_536 // 21), [r"(a+)+$"]),
+        ("(a+)+$ over 1 MB of 20 a + '!'", ("a" * 20 + "!") * (mb // 21), [r"(a+)+$"]),
+        ("(\\d+)*x over 1 MB of 18 digits + ' '", ("1" * 18 + " ") * (mb // 19), [r"(\d+)*x"]),
+        ("(.*a){20} over 30 a + 1 MB of b", "a" * 30 + "b" * mb, [r"(.*a){20}"]),
+        ("all tables, 1 MB digit run", "1" * mb, tables),
+        ("all tables, 1 MB of word characters", "a" * mb, tables),
+        ("all tables, Chinese numerals (1 MB)", "一二三四五六七八九十" * (mb // 30), tables),
+        ("all tables, 'born' + 1 MB of spaces + '1'", "born" + " " * mb + "1", tables),
+        ("all tables, 'cancer' repeated (1 MB)", "cancer" * (mb // 6), tables),
+    ]
+    print("\nadversarial inputs (seconds, outcome):")
+    for name, subject, patterns in cases:
+        specs = [p if isinstance(p, dict) else {"type": "x", "pattern": p} for p in patterns]
+        t0 = time.perf_counter()
+        try:
+            outcome = f"{len(_core.match_patterns(subject, specs)):,} matches"
+        except ValueError as error:
+            outcome = str(error)
+        print(f"  {name:<44}{time.perf_counter() - t0:7.2f} s  {outcome}")
+
+
 COLD_START = """
 import time
 t0 = time.perf_counter()
@@ -223,7 +263,8 @@ def main():
     print(f"text: {len(text):,} chars, {len(text.encode()):,} bytes = {mb:.3f} MB; best of {REPEATS} runs")
 
     rows, kept = [], []
-    for name, spec in PATTERNS:
+    patterns = table_patterns()
+    for name, spec in patterns:
         peer = [compile_peer(spec)]
         _core.match_patterns(text, [spec])  # warm-up: compile and cache
         t_nat, nat = best_of(lambda: _core.match_patterns(text, [spec]))
@@ -243,16 +284,18 @@ def main():
     t_peer, got = best_of(lambda: peer_scan(peers, text))
     assert Counter((m.type, m.start, m.end) for m in nat) == Counter(got), "combined scan differs"
     confirmed = sum(m.confidence == 1.0 for m in nat)
-    print(f"patterns: {len(kept)} of {len(PATTERNS)}; matches: {len(nat):,} ({confirmed:,} at confidence 1.0)")
+    print(f"patterns: {len(kept)} of {len(patterns)}; matches: {len(nat):,} ({confirmed:,} at confidence 1.0)")
     print(f"native: {t_nat * 1e3:8.1f} ms  {mb / t_nat:8.1f} MB/s")
     print(f"peer:   {t_peer * 1e3:8.1f} ms  {mb / t_peer:8.1f} MB/s  (Python {sys.version.split()[0]} re)")
     print(f"ratio native/peer throughput: {t_peer / t_nat:.2f}x\n")
 
-    print(f"{'pattern':<22}{'native ms':>11}{'peer ms':>11}{'ratio':>8}{'matches':>9}")
+    print(f"{'pattern':<28}{'native ms':>11}{'peer ms':>11}{'ratio':>8}{'matches':>9}")
     for name, tn, tp, n in sorted(rows, key=lambda r: r[1], reverse=True):
-        print(f"{name:<22}{tn * 1e3:>11.2f}{tp * 1e3:>11.2f}{tp / tn:>7.1f}x{n:>9,}")
+        print(f"{name:<28}{tn * 1e3:>11.2f}{tp * 1e3:>11.2f}{tp / tn:>7.1f}x{n:>9,}")
     print(f"median per-pattern ratio: {statistics.median(r[2] / r[1] for r in rows):.1f}x")
     full_tables(text, mb)
+    message_latency(text)
+    adversarial()
     cold_start()
 
 
