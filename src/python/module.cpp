@@ -9,6 +9,7 @@
 #include "detect_l1.hpp"
 #include "fakers.hpp"
 #include "frame.hpp"
+#include "grammar.hpp"
 #include "hints.hpp"
 #include "languages.hpp"
 #include "masks.hpp"
@@ -48,6 +49,7 @@ PyMethodDef* function_table() {
         table_entry(DETECT_PERSON_NAMES_EN),
         table_entry(DETECT_PERSON_NAMES_ZH),
         table_entry(SCORE_PERSON_CANDIDATES_EN),
+        table_entry(NORMALIZE_GRAMMAR_EN),
         table_entry(BUILD_TYPE_INFO),
         table_entry(MATCH_PATTERNS),
         table_entry(BUILTIN_PATTERNS),
@@ -61,6 +63,7 @@ PyMethodDef* function_table() {
         table_entry(SEED_FROM_VALUE),
         // functions without arguments
         table_entry(BUILTIN_FAKER_NAMES),
+        table_entry(SELF_REF_PRONOUNS),
         // private test entries
         table_entry(DETECT_ATTRIBUTES),
     };

@@ -258,6 +258,15 @@ def merge_entities_with_text(entities: Sequence[PatternMatch], text: str) -> lis
     start when a `self_reference` entity is present, else in sweep order.
     """
 
+def normalize_grammar_en(text: str, key_values: Sequence[str]) -> str:
+    """Mend verb agreement after first-person pronouns were replaced by codes.
+
+    When one of `key_values` (the originals of a redaction key) is a
+    first-person pronoun, 'P-00001 am' becomes 'P-00001 is', and likewise
+    have -> has, do -> does, don't -> doesn't after any code of capital
+    letters, '-' and digits; otherwise the text is returned unchanged.
+    """
+
 def normalize_text(text: str) -> tuple[str, list[int] | None]:
     """Normalize text for PII detection; return (normalized, offset_map).
 
@@ -369,6 +378,11 @@ def score_person_candidates_en(text: str, candidates: Sequence[tuple[int, int]],
 def seed_from_value(value: str, type_: str, salt: bytes) -> bytes:
     """Return the 32-byte seed of one value: HMAC-SHA256 keyed with salt over
     "<type_>:<value>".
+    """
+
+def self_ref_pronouns() -> list[str]:
+    """The first-person pronouns whose redaction triggers the grammar repair
+    (SELF_REF_PRONOUNS, an ordered list).
     """
 
 def twarc_reserved_prefix() -> str:

@@ -1,0 +1,78 @@
+#include "grammar.hpp"
+
+#include <algorithm>
+#include <array>
+#include <memory>
+
+#include "regex.hpp"
+
+namespace vexil::core {
+
+namespace {
+
+constexpr std::string_view PRONOUNS[] = {"I",  "me", "my",  "mine", "myself",
+                                         "we", "us", "our", "ours", "ourselves"};
+
+struct Rule {
+  std::string_view verb;
+  std::string_view agreeing;
+};
+
+// Applied in this order, each to the text the previous one produced.
+constexpr Rule RULES[] = {{"am", "is"}, {"have", "has"}, {"do", "does"}, {"don't", "doesn't"}};
+
+// The code before the verb, as group 1.
+constexpr std::string_view CODE = R"((\b[A-Z]+-\d+) )";
+
+const std::array<std::shared_ptr<const Regex>, std::size(RULES)>& rule_expressions() {
+  static const auto compiled = [] {
+    std::array<std::shared_ptr<const Regex>, std::size(RULES)> out;
+    for (std::size_t i = 0; i < std::size(RULES); ++i) {
+      const std::string source = std::string(CODE) + std::string(RULES[i].verb) + R"(\b)";
+      out[i] = Regex::fixed("grammar", std::string("rule ") + std::string(RULES[i].verb), source);
+    }
+    return out;
+  }();
+  return compiled;
+}
+
+// Every non-overlapping match of `rule` replaced by its code, a space and
+// the agreeing verb. A search that fails at run time ends the rewriting.
+std::string apply(std::string text, const Regex& expression, std::string_view agreeing) {
+  Matcher matcher(expression);
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t from = 0; from <= text.size();) {
+    const auto found = matcher.search(text, from);
+    if (!found || !*found) break;
+    const ByteSpan match = matcher.span(0);
+    const ByteSpan code = matcher.span(1);
+    out.append(text, copied, match.start - copied);
+    out.append(text, code.start, code.end - code.start);
+    out += ' ';
+    out += agreeing;
+    copied = from = match.end;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied);
+  return out;
+}
+
+}  // namespace
+
+std::span<const std::string_view> self_ref_pronouns() { return PRONOUNS; }
+
+std::string normalize_grammar_en(std::string_view text, std::span<const std::string> key_values) {
+  const bool pronoun_redacted = std::ranges::any_of(key_values, [](const std::string& value) {
+    return std::ranges::find(PRONOUNS, value) != std::end(PRONOUNS);
+  });
+  std::string out(text);
+  if (!pronoun_redacted) return out;
+  const auto& expressions = rule_expressions();
+  for (std::size_t i = 0; i < std::size(RULES); ++i) {
+    out = apply(std::move(out), *expressions[i], RULES[i].agreeing);
+  }
+  return out;
+}
+
+}  // namespace vexil::core
