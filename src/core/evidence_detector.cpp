@@ -26,8 +26,17 @@ EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> 
   for (const std::u32string& term : terms) {
     if (term.empty()) continue;
     lexicon.terms.insert(term);
-    std::size_t& longest = lexicon.first_characters[term.front()];
-    longest = std::max(longest, term.size());
+    if (term.size() > UINT8_MAX) {
+      throw InternalFailure("evidence_detector: lexicon '" + lexicon.type +
+                            "' has an overlong term");
+    }
+    if (term.front() < EvidenceLexicon::PLANE) {
+      std::uint8_t& longest = lexicon.longest_by_first[term.front()];
+      longest = std::max<std::uint8_t>(longest, static_cast<std::uint8_t>(term.size()));
+    } else {
+      std::size_t& longest = lexicon.longest_by_astral_first[term.front()];
+      longest = std::max(longest, term.size());
+    }
     lexicon.max_length = std::max(lexicon.max_length, term.size());
   }
   return lexicon;
@@ -54,9 +63,8 @@ std::vector<CharSpan> lexicon_scan(std::u32string_view text, const EvidenceLexic
   std::size_t i = 0;
   while (i < n) {
     std::size_t length = 0;
-    if (const auto first = lexicon.first_characters.find(text[i]);
-        first != lexicon.first_characters.end()) {
-      for (std::size_t k = std::min(n - i, first->second); k > 0; --k) {
+    if (const std::size_t longest = lexicon.longest_from(text[i]); longest > 0) {
+      for (std::size_t k = std::min(n - i, longest); k > 0; --k) {
         if (lexicon.terms.contains(text.substr(i, k))) {
           length = k;
           break;
@@ -134,12 +142,7 @@ ProximityIndex identifier_index(std::span<const Entity> evidence) {
 
 Entity attribute_entity(std::u32string_view text, std::uint64_t start, std::uint64_t end,
                         std::string_view type, double score) {
-  return Entity{to_utf8(text.substr(start, end - start)),
-                std::string(type),
-                start,
-                end,
-                score,
-                1};
+  return Entity{to_utf8(text.substr(start, end - start)), std::string(type), start, end, score, 1};
 }
 
 std::vector<Entity> evidence_detector(std::u32string_view text, std::span<const Entity> evidence,

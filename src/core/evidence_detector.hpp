@@ -30,10 +30,20 @@ inline constexpr double ATTRIBUTE_THRESHOLD = 0.5;
 struct EvidenceLexicon {
   std::string type;
   CodePointSet terms;
-  // The first characters of the terms, each with the length of the longest
-  // term it begins.
-  std::unordered_map<char32_t, std::size_t> first_characters;
   std::size_t max_length = 0;  // in characters
+
+  // The length of the longest term that begins with `c`; 0 when none does.
+  // Asked of every character a scan passes, so answered from a table for
+  // the Basic Multilingual Plane (terms are far shorter than 256 characters).
+  std::size_t longest_from(char32_t c) const {
+    if (c < PLANE) return longest_by_first[c];
+    const auto found = longest_by_astral_first.find(c);
+    return found == longest_by_astral_first.end() ? 0 : found->second;
+  }
+
+  static constexpr char32_t PLANE = 0x10000;
+  std::vector<std::uint8_t> longest_by_first = std::vector<std::uint8_t>(PLANE);
+  std::unordered_map<char32_t, std::size_t> longest_by_astral_first;
 };
 
 EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> terms);
