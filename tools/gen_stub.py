@@ -27,6 +27,7 @@ STUB = ROOT / "src" / "vexil_redact" / "_core.pyi"
 IMPORTS = {
     "Sequence": "from collections.abc import Sequence",
     "Any": "from typing import Any",
+    "Callable": "from collections.abc import Callable",
     "Hint": "from vexil_redact._types import Hint",
 }
 

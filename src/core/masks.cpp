@@ -1,6 +1,8 @@
-// Masks star the hidden characters of a value; collision suffixes keep
-// labels unique.
+// Masks star the hidden characters of a value; collision suffixes and label
+// admission keep labels unique and free of the originals they stand for.
 #include "masks.hpp"
+
+#include <algorithm>
 
 #include "text.hpp"
 
@@ -8,6 +10,8 @@ namespace vexil::core {
 
 namespace {
 
+constexpr std::size_t DEFAULT_PREFIX = 3;
+constexpr std::size_t DEFAULT_SUFFIX = 4;
 constexpr std::size_t LANDLINE_TAIL = 3;
 
 // Twenty circled numbers ① … ⑳, three UTF-8 bytes each.
@@ -25,7 +29,31 @@ std::string keep_ends(std::string_view text, std::size_t n, std::size_t head, st
   return out;
 }
 
+std::size_t default_prefix(std::string_view type) {
+  if (type == "credit_card" || type == "bank_card") return 6;
+  if (type == "id_number") return 0;
+  return DEFAULT_PREFIX;
+}
+
 }  // namespace
+
+std::string mask(std::string_view value, std::string_view type, std::size_t visible_prefix,
+                 std::size_t visible_suffix) {
+  const std::size_t at = value.find('@');
+  if (type == "email" && at != std::string_view::npos && at > 0) {
+    const std::size_t local = char_count(value.substr(0, at));
+    std::string out(value.substr(0, advance_chars(value, 0, 1)));
+    out.append(std::max<std::size_t>(3, local - 1), '*');
+    out += value.substr(at);
+    return out;
+  }
+  const std::size_t p = visible_prefix != 0 ? visible_prefix : default_prefix(type);
+  const std::size_t s = visible_suffix != 0 ? visible_suffix : DEFAULT_SUFFIX;
+  const std::size_t n = char_count(value);
+  // Written without p + s, which configured lengths could overflow.
+  if (n <= p || n - p <= s) return std::string(value);
+  return keep_ends(value, n, p, s);
+}
 
 std::string mask_name(std::string_view value) {
   const std::size_t n = char_count(value);
@@ -65,6 +93,26 @@ Result<std::string> resolve_collision(std::string_view label, const StringSet& u
     if (!used.contains(candidate)) return candidate;
   }
   return fail("too many collisions");
+}
+
+Result<std::string> admit_label(std::string_view label, std::string_view type,
+                                std::string_view original, const LabelLedger& ledger) {
+  auto reserve = [&](std::string_view s) {
+    if (ledger.reserved.emplace(s).second) ledger.temporary.emplace_back(s);
+  };
+  // A label inside the original either left the value unchanged or reveals
+  // part of it; an empty label reveals nothing.
+  auto reveals = [&](std::string_view s) {
+    return !label.empty() && original.find(s) != std::string_view::npos;
+  };
+  if (reveals(label)) reserve(label);
+  for (;;) {
+    auto resolved = resolve_collision(label, ledger.reserved);
+    if (!resolved) return fail("too many collisions for entity type " + std::string(type));
+    if (*resolved != label && ledger.mask_collisions) ledger.mask_collisions->emplace_back(type);
+    if (!reveals(*resolved)) return resolved;
+    reserve(*resolved);
+  }
 }
 
 }  // namespace vexil::core

@@ -30,6 +30,10 @@ PyMemberDef member_entry(const Declaration& attribute, int type, Py_ssize_t offs
   return {keep(std::string(attribute.name)), type, offset, Py_READONLY, attribute.doc};
 }
 
+PyGetSetDef getter_entry(const Declaration& attribute, getter get) {
+  return {keep(std::string(attribute.name)), get, nullptr, attribute.doc, nullptr};
+}
+
 PyTypeObject* new_class(const Declaration& constructor, Py_ssize_t basic_size, newfunc tp_new,
                         destructor tp_dealloc, PyMethodDef* methods,
                         std::initializer_list<PyType_Slot> extra, unsigned long extra_flags) {

@@ -18,6 +18,9 @@ PyMethodDef table_entry(const Function& function);
 // The member-table entry of a read-only attribute stored at `offset`.
 PyMemberDef member_entry(const Declaration& attribute, int type, Py_ssize_t offset);
 
+// The get-set entry of a read-only attribute computed by `get`.
+PyGetSetDef getter_entry(const Declaration& attribute, getter get);
+
 // A heap class named "vexil_redact._core.<constructor name>" whose docstring
 // starts with the constructor's text signature. `methods` ends with a zeroed
 // entry and must outlive the class; `extra` adds further slots.
@@ -62,9 +65,9 @@ void dealloc_boxed(PyObject* self) {
 
 // A heap class for Boxed<T>.
 template <class T>
-PyTypeObject* new_boxed_class(const Declaration& constructor, newfunc tp_new,
-                              PyMethodDef* methods) {
-  return new_class(constructor, sizeof(Boxed<T>), tp_new, dealloc_boxed<T>, methods);
+PyTypeObject* new_boxed_class(const Declaration& constructor, newfunc tp_new, PyMethodDef* methods,
+                              std::initializer_list<PyType_Slot> extra = {}) {
+  return new_class(constructor, sizeof(Boxed<T>), tp_new, dealloc_boxed<T>, methods, extra);
 }
 
 }  // namespace vexil::py

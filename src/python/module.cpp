@@ -19,6 +19,7 @@
 #include "person_en.hpp"
 #include "person_zh.hpp"
 #include "pseudonym.hpp"
+#include "replace.hpp"
 #include "shake_rng.hpp"
 #include "type_info.hpp"
 #include "types.hpp"
@@ -51,6 +52,7 @@ PyMethodDef* function_table() {
         table_entry(SCORE_PERSON_CANDIDATES_EN),
         table_entry(NORMALIZE_GRAMMAR_EN),
         table_entry(BUILD_TYPE_INFO),
+        table_entry(REPLACE),
         table_entry(MATCH_PATTERNS),
         table_entry(BUILTIN_PATTERNS),
         table_entry(NORMALIZE_TEXT),
@@ -83,6 +85,7 @@ int exec_module(PyObject* module) {
   if (PyModule_AddStringConstant(module, std::string(BUILD.name).c_str(), BUILD_ID) < 0) return -1;
   if (add_class(module, pattern_match_type()) < 0) return -1;
   if (PyModule_AddFunctions(module, function_table()) < 0) return -1;
+  if (add_class(module, structured_redactor_type()) < 0) return -1;
   if (add_class(module, cancel_token_type()) < 0) return -1;
   if (add_class(module, pseudonym_generator_type()) < 0) return -1;
   if (add_class(module, shake_rng_type()) < 0) return -1;

@@ -1,5 +1,6 @@
 // Python face of build_type_info: reads the configuration and registry dicts
-// entry by entry, runs the core layering, returns one settings dict per type.
+// entry by entry, runs the core layering, returns one settings dict per type;
+// and the reader of those settings dicts, beside the writer it must match.
 #include "type_info.hpp"
 
 #include <optional>
@@ -131,7 +132,46 @@ Ref build_type_info(const Args<BUILD>& args) {
   return result;
 }
 
+std::optional<bool> optional_flag(PyObject* dict, const char* key) {
+  const Ref value = optional_item(dict, key);
+  if (!value) return std::nullopt;
+  return as_bool(value.get());
+}
+
+// One settings dict as the replace session reads it: a missing key (or None)
+// takes the default a record without that field would have.
+core::TypeInfo as_type_info(PyObject* dict) {
+  core::TypeInfo info;
+  info.strategy = optional_text(dict, "strategy").value_or("remove");
+  info.default_strategy = optional_text(dict, "default_strategy").value_or("remove");
+  info.prefix = optional_text(dict, "prefix").value_or("");
+  info.prefix_overridden = optional_flag(dict, "prefix_overridden").value_or(false);
+  info.faker_name = optional_text(dict, "faker_name");
+  info.custom_faker = optional_flag(dict, "custom_faker").value_or(false);
+  info.replacement = optional_text(dict, "replacement");
+  info.label = optional_text(dict, "label");
+  info.default_category_label = optional_text(dict, "default_category_label").value_or("");
+  info.visible_prefix = optional_count(dict, "visible_prefix");
+  info.visible_suffix = optional_count(dict, "visible_suffix");
+  return info;
+}
+
 }  // namespace
+
+core::StringMap<core::TypeInfo> as_type_info_map(PyObject* obj) {
+  core::StringMap<core::TypeInfo> map;
+  const DictItems items(obj);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    std::string type = as_string(items.key(i));
+    if (!PyDict_Check(items.value(i))) {
+      PyErr_Format(PyExc_TypeError, "type_info['%s'] must be a dict", type.c_str());
+      throw_python_error();
+    }
+    core::TypeInfo info = as_type_info(items.value(i));
+    map.insert_or_assign(std::move(type), std::move(info));
+  }
+  return map;
+}
 
 constinit const Function BUILD_TYPE_INFO = define<BUILD, build_type_info>();
 

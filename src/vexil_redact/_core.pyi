@@ -1,6 +1,7 @@
 """Type stub of vexil_redact._core, written by tools/gen_stub.py from the
 module's declarations: edit those, then run the tool."""
 
+from collections.abc import Callable
 from collections.abc import Sequence
 from typing import Any
 from vexil_redact._types import Hint
@@ -90,6 +91,35 @@ class ShakeRng:
 
         An empty sequence raises IndexError without consuming the stream.
         """
+
+class StructuredRedactor:
+    keep_downgraded: bool
+    """Whether a keep entity had to be given its type's default strategy."""
+
+    mask_collisions: list[str]
+    """A copy of the type names, one per mask or category label that needed a suffix."""
+
+    aliases: dict[str, list[str]]
+    """A copy of the map from realistic fakes to their other spellings."""
+
+    def __init__(self, *, salt: int | bytes | bytearray | None = None, key: dict[str, str] | None = None, person_prefix: str = "P", org_prefix: str = "O", unified_prefix: str | None = None, keep_whitelist: set[str] | frozenset[str]) -> None:
+        """One replace session kept across the cells of a structured document.
+
+        The key, the reserved strings and the pseudonym generators grow with every
+        redact_cell call, so a value gets the same replacement in every cell; read
+        the key once at the end with into_key.
+        """
+
+    def redact_cell(self, text: str, entities: Sequence[PatternMatch], type_info: dict[str, dict[str, Any]], custom_fakers: dict[str, Callable[[str, ShakeRng], tuple[str, list[str]]]] | None = None) -> str:
+        """Replace every entity of one cell against the shared session; return the
+        redacted cell.
+
+        A failed call keeps what it recorded before failing. Raises RuntimeError
+        when the redactor is already in use.
+        """
+
+    def into_key(self) -> dict[str, str]:
+        """Return a copy of the key: replacement -> original. The session goes on."""
 
 def _detect_attributes(text: str, evidence: Sequence[PatternMatch], detector: str) -> list[PatternMatch]:
     """Test entry: run one Chinese attribute detector alone.
@@ -306,6 +336,17 @@ def produce_hints_l1(entities: Sequence[PatternMatch], text: str, near_misses: S
     Returns vexil_redact._types.Hint objects: pii_density, the near misses no
     entity of another type overlaps, self_reference_tier (only with a
     self_reference entity), text_intent.
+    """
+
+def replace(text: str, entities: Sequence[PatternMatch], *, salt: int | bytes | bytearray | None = None, key: dict[str, str] | None = None, type_info: dict[str, dict[str, Any]], person_prefix: str = "P", org_prefix: str = "O", unified_prefix: str | None = None, keep_whitelist: set[str] | frozenset[str], custom_fakers: dict[str, Callable[[str, ShakeRng], tuple[str, list[str]]]] | None = None) -> tuple[str, dict[str, str], dict[str, list[str]], dict[str, Any]]:
+    """Replace every entity of text; return (redacted, key, aliases, signals).
+
+    key maps each replacement to the original it stands for and grows from
+    the given key; the same text always gets the same replacement. aliases
+    maps realistic fakes to their other spellings; signals holds
+    keep_downgraded and mask_collisions. The interpreter lock is released
+    unless custom_fakers (type -> callable(value, ShakeRng) returning
+    (fake, aliases)) are given.
     """
 
 def reserved_addresses_en() -> list[str]:
