@@ -166,14 +166,15 @@ double get_person_threshold(std::span<const Hint> hints) {
   return DEFAULT_PERSON_THRESHOLD;
 }
 
-std::vector<Entity> filter_self_reference(std::vector<Entity> entities,
-                                          std::span<const Hint> hints) {
+bool self_references_trusted(std::span<const Hint> hints) {
   const auto first_tier = std::ranges::find_if(
       hints, [](const Hint& hint) { return std::holds_alternative<SelfReferenceTier>(hint.data); });
-  if (first_tier != hints.end() && std::get<SelfReferenceTier>(first_tier->data).tier == 1) {
-    return entities;
-  }
-  std::erase_if(entities, is_self_reference);
+  return first_tier != hints.end() && std::get<SelfReferenceTier>(first_tier->data).tier == 1;
+}
+
+std::vector<Entity> filter_self_reference(std::vector<Entity> entities,
+                                          std::span<const Hint> hints) {
+  if (!self_references_trusted(hints)) std::erase_if(entities, is_self_reference);
   return entities;
 }
 

@@ -62,6 +62,9 @@ std::vector<Hint> produce_hints_l1(std::span<const Entity> entities, std::string
 // 1.2 when the first deciding intent hint says instruction, else 0.8.
 double get_person_threshold(std::span<const Hint> hints);
 
+// Whether the first self-reference tier hint says tier 1 (none: false).
+bool self_references_trusted(std::span<const Hint> hints);
+
 // Drops self_reference entities unless the first tier hint says tier 1.
 std::vector<Entity> filter_self_reference(std::vector<Entity> entities,
                                           std::span<const Hint> hints);

@@ -19,6 +19,7 @@
 #include "person_en.hpp"
 #include "person_zh.hpp"
 #include "pseudonym.hpp"
+#include "redact_l1.hpp"
 #include "replace.hpp"
 #include "shake_rng.hpp"
 #include "type_info.hpp"
@@ -62,6 +63,7 @@ PyMethodDef* function_table() {
         table_entry(FILTER_SELF_REFERENCE),
         table_entry(RESTORE_LOST_COVERAGE),
         table_entry(DETECT_L1),
+        table_entry(REDACT_L1),
         table_entry(SEED_FROM_VALUE),
         // functions without arguments
         table_entry(BUILTIN_FAKER_NAMES),

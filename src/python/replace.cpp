@@ -17,13 +17,9 @@
 
 namespace vexil::py {
 
-namespace {
-
-using KeyEntries = std::vector<std::pair<std::string, std::string>>;
-
-core::ReplaceSettings settings(std::string_view person_prefix, std::string_view org_prefix,
-                               std::optional<std::string_view> unified_prefix,
-                               core::StringSet keep_whitelist) {
+core::ReplaceSettings replace_settings(std::string_view person_prefix, std::string_view org_prefix,
+                                       std::optional<std::string_view> unified_prefix,
+                                       core::StringSet keep_whitelist) {
   return {std::string(person_prefix), std::string(org_prefix),
           unified_prefix ? std::optional<std::string>(*unified_prefix) : std::nullopt,
           std::move(keep_whitelist)};
@@ -46,6 +42,10 @@ Ref aliases_dict(const core::ReplaceSession& session) {
   }
   return dict;
 }
+
+namespace {
+
+using KeyEntries = std::vector<std::pair<std::string, std::string>>;
 
 Ref signals_dict(const core::ReplaceSession& session) {
   Ref dict = Ref::checked(PyDict_New());
@@ -84,7 +84,7 @@ Ref replace(const Args<REPLACE_DECL>& args) {
 
   core::ReplaceSession session(
       key, std::move(salt),
-      settings(person_prefix, org_prefix, unified_prefix, std::move(keep_whitelist)),
+      replace_settings(person_prefix, org_prefix, unified_prefix, std::move(keep_whitelist)),
       secrets_randbelow);
   core::Result<std::string> redacted;
   if (custom_fakers) {
@@ -121,10 +121,11 @@ PyObject* redactor_new(PyTypeObject* cls, PyObject* args, PyObject* kwargs) {
     const std::string_view org_prefix = a.take<"org_prefix">(as_text);
     const auto unified_prefix = a.take<"unified_prefix">(as_text);
     core::StringSet keep_whitelist = a.take<"keep_whitelist">(as_str_set);
-    return new_boxed(cls, core::ReplaceSession(key, std::move(salt),
-                                               settings(person_prefix, org_prefix, unified_prefix,
-                                                        std::move(keep_whitelist)),
-                                               secrets_randbelow));
+    return new_boxed(
+        cls, core::ReplaceSession(key, std::move(salt),
+                                  replace_settings(person_prefix, org_prefix, unified_prefix,
+                                                   std::move(keep_whitelist)),
+                                  secrets_randbelow));
   });
 }
 

@@ -338,6 +338,19 @@ def produce_hints_l1(entities: Sequence[PatternMatch], text: str, near_misses: S
     self_reference entity), text_intent.
     """
 
+def redact_l1(text: str, lang: Sequence[str], known_names: Sequence[str] | None = None, *, type_info: dict[str, dict[str, Any]], salt: int | bytes | bytearray | None = None, key: dict[str, str] | None = None, person_prefix: str = "P", org_prefix: str = "O", unified_prefix: str | None = None, keep_whitelist: set[str] | frozenset[str], types: set[str] | frozenset[str] | None = None, types_exclude: set[str] | frozenset[str] | None = None, custom_fakers: dict[str, Callable[[str, ShakeRng], tuple[str, list[str]]]] | None = None) -> tuple[str, dict[str, str], dict[str, list[str]], bool, list[str]]:
+    """Detect and replace the personal data of text in one call.
+
+    Runs detect_l1, merges its five entity parts (self-references only when
+    the text earns that trust), keeps the types `types` allows (or, without
+    it, those `types_exclude` does not name), re-admits detections a dropped
+    entity had swallowed, and replaces them as replace() would with the same
+    settings. For English (first code "en") the verbs after redacted
+    first-person pronouns are made to agree. Returns (redacted, key, aliases,
+    keep_downgraded, mask_collisions). The interpreter lock is released
+    unless custom_fakers are given.
+    """
+
 def replace(text: str, entities: Sequence[PatternMatch], *, salt: int | bytes | bytearray | None = None, key: dict[str, str] | None = None, type_info: dict[str, dict[str, Any]], person_prefix: str = "P", org_prefix: str = "O", unified_prefix: str | None = None, keep_whitelist: set[str] | frozenset[str], custom_fakers: dict[str, Callable[[str, ShakeRng], tuple[str, list[str]]]] | None = None) -> tuple[str, dict[str, str], dict[str, list[str]], dict[str, Any]]:
     """Replace every entity of text; return (redacted, key, aliases, signals).
 
