@@ -29,6 +29,7 @@ build: deps $(PY)
 run: build
 	$(PY) -m vexil_redact scan examples/sample.txt
 	$(PY) -m vexil_redact detect examples/sample.txt
+	$(PY) -m vexil_redact redact examples/sample.txt --salt 7 --key-out build/sample-key.json
 
 test: build
 	$(PY) -m pytest -q

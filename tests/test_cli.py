@@ -54,3 +54,23 @@ def test_detect_prints_the_seven_parts_as_one_document():
 def test_detect_without_lang_uses_the_detected_languages():
     document = json.loads(run("detect", "-", stdin="QQ 12345678").stdout)
     assert [e["type"] for e in document["layer1"]] == ["qq"]
+
+
+def test_redact_prints_the_text_and_writes_an_owner_only_key(tmp_path):
+    key_file = tmp_path / "key.json"
+    text = "客户张伟的手机是13800138000"
+    result = run("redact", "-", "--lang", "zh", "--salt", "7", "--strategy", "phone=category",
+                 "--key-out", str(key_file), stdin=text)
+    assert result.returncode == 0
+    document = json.loads(key_file.read_text(encoding="utf-8"))
+    assert sorted(document["key"].values()) == ["13800138000", "张伟"]
+    assert document["aliases"] == {}
+    assert "[phone]" in result.stdout and "13800138000" not in result.stdout
+    assert key_file.stat().st_mode & 0o777 == 0o600
+    assert run("redact", "-", "--lang", "zh", "--salt", "7", "--strategy", "phone=category",
+               stdin=text).stdout == result.stdout
+
+
+def test_redact_refuses_a_malformed_strategy():
+    result = run("redact", "-", "--strategy", "phone", stdin="x")
+    assert (result.returncode, result.stderr) == (1, "error: --strategy takes TYPE=STRATEGY\n")

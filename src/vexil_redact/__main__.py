@@ -1,9 +1,10 @@
 """Command line: ``python -m vexil_redact scan FILE`` prints matches as JSON
 lines; ``detect FILE`` prints the fast detection's seven parts as one JSON
-document."""
+document; ``redact FILE`` prints the redacted text and can write its key."""
 
 import argparse
 import json
+import os
 import sys
 
 from . import _core
@@ -61,13 +62,48 @@ def _scan(args):
 
 def _detect(args):
     text = _read_text(args.file)
-    langs = args.lang.split(",") if args.lang is not None else _core.detect_languages(text)
-    parts = _core.detect_l1(text, [code for code in langs if code], args.known_name)
+    langs = [code for code in _languages(args, text) if code]
+    parts = _core.detect_l1(text, langs, args.known_name)
     document = {
         name: [(_hint_record if name == "hints" else _match_record)(item) for item in part]
         for name, part in zip(DETECTION_PARTS, parts)
     }
     print(json.dumps(document, ensure_ascii=False, indent=2))
+
+
+def _languages(args, text):
+    return args.lang.split(",") if args.lang is not None else _core.detect_languages(text)
+
+
+def _strategies(pairs):
+    config = {}
+    for pair in pairs:
+        type_, sep, strategy = pair.partition("=")
+        if not sep or not type_ or not strategy:
+            raise ValueError("--strategy takes TYPE=STRATEGY")
+        config[type_] = {"strategy": strategy}
+    return config
+
+
+def _write_key(path, key, aliases):
+    # The key holds the originals: the file is created for its owner alone.
+    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
+    os.fchmod(descriptor, 0o600)
+    with os.fdopen(descriptor, "w", encoding="utf-8") as handle:
+        json.dump({"key": key, "aliases": aliases}, handle, ensure_ascii=False, indent=2)
+        handle.write("\n")
+
+
+def _redact(args):
+    text = _read_text(args.file)
+    langs = [code for code in _languages(args, text) if code]
+    entities = [e for part in _core.detect_l1(text, langs)[:5] for e in part]
+    type_info = _core.build_type_info(entities, _strategies(args.strategy), langs)
+    redacted, key, aliases, _, _ = _core.redact_l1(
+        text, langs, type_info=type_info, salt=args.salt, keep_whitelist=set())
+    if args.key_out:
+        _write_key(args.key_out, key, aliases)
+    sys.stdout.write(redacted)
 
 
 def main(argv=None):
@@ -83,6 +119,15 @@ def main(argv=None):
     detect.add_argument("--known-name", action="append", default=[], metavar="NAME",
                         help="a name to report wherever it occurs (repeatable)")
     detect.set_defaults(run=_detect)
+    redact = commands.add_parser("redact", help="print the text with its personal data replaced")
+    redact.add_argument("file", help="UTF-8 text file, or - for standard input")
+    redact.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
+    redact.add_argument("--salt", type=int, help="integer salt: repeatable pseudonyms and realistic fakes")
+    redact.add_argument("--strategy", action="append", default=[], metavar="TYPE=STRATEGY",
+                        help="replacement strategy for a type, e.g. phone=mask (repeatable)")
+    redact.add_argument("--key-out", metavar="FILE",
+                        help="write the key and aliases as JSON (owner-only permissions: it holds the originals)")
+    redact.set_defaults(run=_redact)
     args = parser.parse_args(argv)
     try:
         args.run(args)
