@@ -47,6 +47,17 @@ namespace {
 
 using KeyEntries = std::vector<std::pair<std::string, std::string>>;
 
+// The type_info converter of one call: settings in full for the types of
+// its entities, prefixes of the others only where a code could be written.
+auto settings_for(std::string_view text, std::span<const core::Entity> entities) {
+  core::StringSet types_used;
+  for (const core::Entity& entity : entities) types_used.insert(entity.type);
+  const bool prefixes_needed = text.find('-') != std::string_view::npos;
+  return [types_used = std::move(types_used), prefixes_needed](PyObject* obj) {
+    return as_type_info_for(obj, types_used, prefixes_needed);
+  };
+}
+
 Ref signals_dict(const core::ReplaceSession& session) {
   Ref dict = Ref::checked(PyDict_New());
   set_item(dict.get(), "keep_downgraded", new_bool(session.keep_downgraded()));
@@ -75,7 +86,7 @@ Ref replace(const Args<REPLACE_DECL>& args) {
   const std::vector<core::Entity> entities = args.take<"entities">(as_entities);
   core::SaltArg salt = args.take<"salt">(as_salt).value_or(core::SaltArg{});
   const KeyEntries key = args.take<"key">(as_str_pairs).value_or(KeyEntries{});
-  const auto type_info = args.take<"type_info">(as_type_info_map);
+  const auto type_info = args.take<"type_info">(settings_for(text, entities));
   const std::string_view person_prefix = args.take<"person_prefix">(as_text);
   const std::string_view org_prefix = args.take<"org_prefix">(as_text);
   const auto unified_prefix = args.take<"unified_prefix">(as_text);
@@ -142,7 +153,7 @@ constexpr Declaration REDACT_CELL = declare(
 Ref redactor_redact_cell(PyObject* self, const Args<REDACT_CELL>& args) {
   const std::string_view text = args.take<"text">(as_text);
   const std::vector<core::Entity> entities = args.take<"entities">(as_entities);
-  const auto type_info = args.take<"type_info">(as_type_info_map);
+  const auto type_info = args.take<"type_info">(settings_for(text, entities));
   const auto custom_fakers = args.take<"custom_fakers">(as_dict);
   BorrowFlag::Exclusive borrow(as_redactor(self).borrow);
   const std::optional<PythonFakers> fakers =

@@ -158,7 +158,10 @@ core::TypeInfo as_type_info(PyObject* dict) {
 
 }  // namespace
 
-core::StringMap<core::TypeInfo> as_type_info_map(PyObject* obj) {
+namespace {
+
+core::StringMap<core::TypeInfo> read_type_info_map(PyObject* obj, const core::StringSet* types_used,
+                                                   bool prefixes_needed) {
   core::StringMap<core::TypeInfo> map;
   const DictItems items(obj);
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -167,10 +170,26 @@ core::StringMap<core::TypeInfo> as_type_info_map(PyObject* obj) {
       PyErr_Format(PyExc_TypeError, "type_info['%s'] must be a dict", type.c_str());
       throw_python_error();
     }
-    core::TypeInfo info = as_type_info(items.value(i));
-    map.insert_or_assign(std::move(type), std::move(info));
+    if (!types_used || types_used->contains(type)) {
+      map.insert_or_assign(std::move(type), as_type_info(items.value(i)));
+    } else if (prefixes_needed) {
+      core::TypeInfo info;
+      info.prefix = optional_text(items.value(i), "prefix").value_or("");
+      map.insert_or_assign(std::move(type), std::move(info));
+    }
   }
   return map;
+}
+
+}  // namespace
+
+core::StringMap<core::TypeInfo> as_type_info_map(PyObject* obj) {
+  return read_type_info_map(obj, nullptr, true);
+}
+
+core::StringMap<core::TypeInfo> as_type_info_for(PyObject* obj, const core::StringSet& types_used,
+                                                 bool prefixes_needed) {
+  return read_type_info_map(obj, &types_used, prefixes_needed);
 }
 
 constinit const Function BUILD_TYPE_INFO = define<BUILD, build_type_info>();
