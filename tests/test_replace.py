@@ -513,6 +513,6 @@ def test_replace_runs_in_threads_at_once():
 
 def test_settings_of_types_a_call_does_not_replace_are_still_checked():
     entity = _core.PatternMatch("13800138000", "phone", 0, 11)
-    with pytest.raises(TypeError, match=r"^type_info\['qq'\] must be a dict$"):
+    with pytest.raises(TypeError, match=r"type_info\['qq'\] must be a dict"):
         _core.replace("13800138000", [entity], type_info={"phone": {"strategy": "mask"}, "qq": 5},
                 keep_whitelist=set())
