@@ -45,23 +45,19 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-char32_t decode_utf8(std::string_view text, std::size_t& pos) {
-  const auto lead = static_cast<unsigned char>(text[pos]);
-  const std::size_t length = utf8_length(lead);
-  constexpr unsigned char payload[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
-  char32_t c = lead & payload[length];
-  std::size_t i = 1;
-  for (; i < length && pos + i < text.size(); ++i) {
-    c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
-  }
-  pos += i;
-  return c;
-}
-
 std::u32string code_points(std::string_view text) {
-  std::u32string chars;
-  chars.reserve(text.size());
-  for (std::size_t pos = 0; pos < text.size();) chars.push_back(decode_utf8(text, pos));
+  std::u32string chars(text.size(), U'\0');  // never more characters than bytes
+  std::size_t n = 0;
+  for (std::size_t pos = 0; pos < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    if (byte < 0x80) {
+      chars[n++] = byte;
+      ++pos;
+    } else {
+      chars[n++] = decode_utf8(text, pos);
+    }
+  }
+  chars.resize(n);
   return chars;
 }
 

@@ -33,8 +33,20 @@ inline std::size_t utf8_length(unsigned char lead) {
   return 4;
 }
 
-// The code point starting at byte `pos`; advances `pos` past it.
-char32_t decode_utf8(std::string_view text, std::size_t& pos);
+// The code point starting at byte `pos`; advances `pos` past it. Inline:
+// scans call it for every character.
+inline char32_t decode_utf8(std::string_view text, std::size_t& pos) {
+  const auto lead = static_cast<unsigned char>(text[pos]);
+  const std::size_t length = utf8_length(lead);
+  constexpr unsigned char payload[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+  char32_t c = lead & payload[length];
+  std::size_t i = 1;
+  for (; i < length && pos + i < text.size(); ++i) {
+    c = (c << 6) | (static_cast<unsigned char>(text[pos + i]) & 0x3F);
+  }
+  pos += i;
+  return c;
+}
 
 // The code points of a UTF-8 text, and back.
 std::u32string code_points(std::string_view text);
