@@ -3,6 +3,8 @@
 #include "frame.hpp"
 
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace vexil::py {
 
@@ -316,9 +318,32 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> as_spans(PyObject* obj) {
   return as_list_of(obj, as_span);
 }
 
+namespace {
+
+// The str object of a fixed key name, made once per process and kept: a
+// look-up by name would build and hash a new str every time. Keyed by the
+// name's address (the names are literals). The mutex guards only the map;
+// no Python code runs while it is held.
+PyObject* key_object(const char* name) {
+  static std::mutex mutex;
+  static std::unordered_map<const char*, PyObject*> made;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto found = made.find(name); found != made.end()) return found->second;
+  }
+  PyObject* object = PyUnicode_InternFromString(name);
+  if (!object) throw_python_error();
+  std::lock_guard lock(mutex);
+  const auto [slot, inserted] = made.emplace(name, object);
+  if (!inserted) Py_DECREF(object);
+  return slot->second;
+}
+
+}  // namespace
+
 Ref required_item(PyObject* dict, const char* key) {
   PyObject* value = nullptr;
-  int found = PyDict_GetItemStringRef(dict, key, &value);
+  int found = PyDict_GetItemRef(dict, key_object(key), &value);
   if (found < 0) throw_python_error();
   if (found == 0) {
     Ref name = Ref::checked(PyUnicode_FromString(key));
@@ -330,7 +355,7 @@ Ref required_item(PyObject* dict, const char* key) {
 
 Ref optional_item(PyObject* dict, const char* key) {
   PyObject* value = nullptr;
-  if (PyDict_GetItemStringRef(dict, key, &value) < 0) throw_python_error();
+  if (PyDict_GetItemRef(dict, key_object(key), &value) < 0) throw_python_error();
   Ref held(value);
   return value == Py_None ? Ref() : std::move(held);
 }
