@@ -7,13 +7,12 @@
 
 #include "../core/person_data.hpp"
 #include "../core/person_en.hpp"
+#include "person_detection.hpp"
 #include "types.hpp"
 
 namespace vexil::py {
 
 namespace {
-
-std::vector<std::string> as_names(PyObject* obj) { return as_list_of(obj, as_string); }
 
 constexpr Declaration DETECT = declare(
     "detect_person_names_en(text: str, pii_entities: Sequence[PatternMatch] | None = None, "
@@ -33,17 +32,6 @@ constexpr Declaration DETECT = declare(
     "not count), plus 0.3, at most 1.0; reported when the score reaches\n"
     "`threshold` (None: 0.8). A span is reported once; known names come\n"
     "first, then the surname candidates, each in the order found.");
-
-Ref detect_person_names_en(const Args<DETECT>& args) {
-  const std::string text(args.take<"text">(as_text));
-  const auto pii_entities =
-      args.take<"pii_entities">(as_entities).value_or(std::vector<core::Entity>{});
-  const auto known_names = args.take<"known_names">(as_names).value_or(std::vector<std::string>{});
-  const double threshold = args.take<"threshold">(as_float).value_or(core::SCORE_THRESHOLD);
-  const auto found = without_lock(
-      [&] { return core::detect_person_names_en(text, pii_entities, known_names, threshold); });
-  return entity_list(found);
-}
 
 constexpr Declaration SCORE = declare(
     "score_person_candidates_en(text: str, candidates: Sequence[tuple[int, int]], "
@@ -70,7 +58,8 @@ Ref score_person_candidates_en(const Args<SCORE>& args) {
 
 }  // namespace
 
-constinit const Function DETECT_PERSON_NAMES_EN = define<DETECT, detect_person_names_en>();
+constinit const Function DETECT_PERSON_NAMES_EN =
+    define<DETECT, detect_person_names<DETECT, core::detect_person_names_en>>();
 constinit const Function SCORE_PERSON_CANDIDATES_EN = define<SCORE, score_person_candidates_en>();
 
 }  // namespace vexil::py

@@ -8,13 +8,12 @@
 
 #include "../core/person_data.hpp"
 #include "../core/person_zh.hpp"
+#include "person_detection.hpp"
 #include "types.hpp"
 
 namespace vexil::py {
 
 namespace {
-
-std::vector<std::string> as_names(PyObject* obj) { return as_list_of(obj, as_string); }
 
 constexpr Declaration DETECT = declare(
     "detect_person_names_zh(text: str, pii_entities: Sequence[PatternMatch] | None = None, "
@@ -33,19 +32,9 @@ constexpr Declaration DETECT = declare(
     "confidence; two names written back to back after a role word are split.\n"
     "Every occurrence of a `known_names` entry is reported with confidence 1.0.");
 
-Ref detect_person_names_zh(const Args<DETECT>& args) {
-  const std::string text(args.take<"text">(as_text));
-  const auto pii_entities =
-      args.take<"pii_entities">(as_entities).value_or(std::vector<core::Entity>{});
-  const auto known_names = args.take<"known_names">(as_names).value_or(std::vector<std::string>{});
-  const double threshold = args.take<"threshold">(as_float).value_or(core::SCORE_THRESHOLD);
-  const auto names = without_lock(
-      [&] { return core::detect_person_names_zh(text, pii_entities, known_names, threshold); });
-  return entity_list(names);
-}
-
 }  // namespace
 
-constinit const Function DETECT_PERSON_NAMES_ZH = define<DETECT, detect_person_names_zh>();
+constinit const Function DETECT_PERSON_NAMES_ZH =
+    define<DETECT, detect_person_names<DETECT, core::detect_person_names_zh>>();
 
 }  // namespace vexil::py
