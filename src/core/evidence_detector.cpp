@@ -151,7 +151,7 @@ std::vector<Entity> evidence_detector(std::u32string_view text, std::span<const 
   if (text.empty()) return entities;
   const ProximityIndex identifiers = identifier_index(evidence);
   CueFinder cues(cue, text);
-  for (const auto [start, end] : lexicon_scan(text, lexicon)) {
+  for (const auto& [start, end] : lexicon_scan(text, lexicon)) {
     double score = cues.weight(start, end);
     if (end - start >= LENGTH_BONUS_MIN) score += LENGTH_BONUS;
     score += identifiers.signal(start, end, EVIDENCE_PROXIMITY);

@@ -89,7 +89,7 @@ std::vector<Entity> occupation(std::u32string_view text, std::span<const Entity>
   if (text.empty()) return entities;
   std::vector<Candidate> candidates;
   std::vector<bool> covered(text.size(), false);
-  for (const auto [start, end] : lexicon_scan(text, job_title_lexicon())) {
+  for (const auto& [start, end] : lexicon_scan(text, job_title_lexicon())) {
     candidates.push_back({start, end, true});
     std::fill(covered.begin() + start, covered.begin() + end, true);
   }

@@ -402,7 +402,7 @@ std::vector<bool> score_person_candidates_en(std::string_view text,
   Matcher matcher(token_pattern());
   std::vector<bool> keep;
   keep.reserve(candidates.size());
-  for (const CharSpan span : candidates) {
+  for (const CharSpan& span : candidates) {
     double score = 0;
     if (span.first < span.second && span.second <= length) {
       const std::size_t from = byte_index.to_byte(span.first);

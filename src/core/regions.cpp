@@ -144,7 +144,7 @@ std::vector<Entity> regions(std::u32string_view text, std::span<const Entity> ev
   const EvidenceLexicon& lexicon = location_lexicon();
   const ProximityIndex identifiers = identifier_index(evidence);
   CueFinder cues(region_cue(), text);
-  for (const auto [start, end] : lexicon_scan(text, lexicon)) {
+  for (const auto& [start, end] : lexicon_scan(text, lexicon)) {
     double score = cues.weight(start, end);
     if (has_address_shape(context_window(text, start, end, CUE_WINDOW).after)) {
       score += SHAPE_BONUS;
