@@ -163,8 +163,19 @@ Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string
   if (auto size = check_input_size(text); !size) return std::unexpected(std::move(size.error()));
   L1Detection out;
   Input input(text);
+  const bool zh = requested(langs, "zh");
+  const bool en = requested(langs, "en");
+  const bool persons_wanted = !known_names.empty() || zh || en;
 
-  const std::optional<NormalizedText> scan_rendering = normalize(text, true);
+  // Both renderings from one cleaning pass when the person detectors will
+  // need the second.
+  Renderings renderings;
+  if (persons_wanted) {
+    renderings = normalize_renderings(text);
+  } else {
+    renderings.scan = normalize(text, true);
+  }
+  const std::optional<NormalizedText>& scan_rendering = renderings.scan;
   const std::string_view scanned = scan_rendering ? std::string_view(scan_rendering->text) : text;
   const OffsetMap scanned_map = map_of(scan_rendering);
   const Plan plan = l1_plan(langs);
@@ -184,11 +195,9 @@ Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string
   out.hints = produce_hints_l1(out.layer1, text, out.near_misses);
   const double threshold = get_person_threshold(out.hints);
 
-  const bool zh = requested(langs, "zh");
-  const bool en = requested(langs, "en");
-  if (known_names.empty() && !zh && !en) return out;
+  if (!persons_wanted) return out;
   if (auto polled = poll(cancel); !polled) return std::unexpected(std::move(polled.error()));
-  const std::optional<NormalizedText> person_rendering = normalize(text, false);
+  const std::optional<NormalizedText>& person_rendering = renderings.person;
   const std::string_view person_text =
       person_rendering ? std::string_view(person_rendering->text) : text;
   const OffsetMap person_map = map_of(person_rendering);

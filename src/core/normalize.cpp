@@ -347,19 +347,37 @@ void fold_runs(std::vector<char32_t>& chars) {
   }
 }
 
+// The person rendering: cleaned and compatibility-folded. Folding is
+// skipped when no character changes under NFKC on its own: every text
+// already in NFKC qualifies, and for the others folding would change nothing
+// either.
+Chars person_rendering(std::string_view text) {
+  Chars chars = clean(text);
+  if (std::ranges::any_of(chars.chars, changes_under_nfkc)) chars = fold_compatibility(chars);
+  return chars;
+}
+
+std::optional<NormalizedText> finished(Chars chars, std::string_view text) {
+  std::string out = to_utf8({chars.chars.data(), chars.chars.size()});
+  if (out == text) return std::nullopt;
+  return NormalizedText{std::move(out), std::move(chars.origins)};
+}
+
 }  // namespace
 
 std::optional<NormalizedText> normalize(std::string_view text, bool fold_digit_runs) {
   if (is_ascii(text)) return std::nullopt;
-  Chars chars = clean(text);
-  // Compatibility folding is skipped when no character changes under NFKC
-  // on its own: every text already in NFKC qualifies, and for the others
-  // folding would change nothing either.
-  if (std::ranges::any_of(chars.chars, changes_under_nfkc)) chars = fold_compatibility(chars);
+  Chars chars = person_rendering(text);
   if (fold_digit_runs) fold_runs(chars.chars);
-  std::string out = to_utf8({chars.chars.data(), chars.chars.size()});
-  if (out == text) return std::nullopt;
-  return NormalizedText{std::move(out), std::move(chars.origins)};
+  return finished(std::move(chars), text);
+}
+
+Renderings normalize_renderings(std::string_view text) {
+  if (is_ascii(text)) return {};
+  Chars person = person_rendering(text);
+  Chars scan = person;
+  fold_runs(scan.chars);
+  return {finished(std::move(scan), text), finished(std::move(person), text)};
 }
 
 CharSpan map_span_to_original(CharSpan span,

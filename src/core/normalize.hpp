@@ -28,6 +28,13 @@ struct NormalizedText {
 // inside long digit runs into ASCII digits; the person rendering keeps them.
 std::optional<NormalizedText> normalize(std::string_view text, bool fold_digit_runs);
 
+// Both renderings of a text from one cleaning pass.
+struct Renderings {
+  std::optional<NormalizedText> scan;    // as normalize(text, true)
+  std::optional<NormalizedText> person;  // as normalize(text, false)
+};
+Renderings normalize_renderings(std::string_view text);
+
 // The input span that a span of the normalized text came from. Without an
 // offset map (the text was unchanged) a span maps to itself; a position the
 // map does not cover becomes `original_len`. An empty span maps to the empty
