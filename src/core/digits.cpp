@@ -37,4 +37,9 @@ bool is_number_char(char32_t c) {
          category == UTF8PROC_CATEGORY_NO;
 }
 
+bool is_decimal_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ND;
+}
+
 }  // namespace vexil::core

@@ -11,6 +11,9 @@ char chinese_numeral_digit(char32_t c);
 // A character of General Category Nd, Nl or No (ASCII digits included).
 bool is_number_char(char32_t c);
 
+// A character of General Category Nd (what \d matches in Unicode mode).
+bool is_decimal_digit(char32_t c);
+
 // A number character or a Chinese numeral.
 inline bool is_digit_like(char32_t c) { return is_number_char(c) || chinese_numeral_digit(c); }
 

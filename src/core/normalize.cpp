@@ -95,10 +95,6 @@ bool has_numeric_value(char32_t c) {
   return is_number_char(c) || std::ranges::binary_search(NUMERIC_IDEOGRAPHS, c);
 }
 
-bool is_decimal_digit(char32_t c) {
-  return utf8proc_category(static_cast<utf8proc_int32_t>(c)) == UTF8PROC_CATEGORY_ND;
-}
-
 // Unicode keeps every set of decimal digits in a contiguous 0..9 block, and
 // adjacent blocks are whole, so the offset from the start of the run of
 // decimal digits gives the value.

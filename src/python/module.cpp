@@ -7,6 +7,7 @@
 #include "classes.hpp"
 #include "data.hpp"
 #include "detect_l1.hpp"
+#include "display_marker.hpp"
 #include "fakers.hpp"
 #include "frame.hpp"
 #include "grammar.hpp"
@@ -21,6 +22,7 @@
 #include "pseudonym.hpp"
 #include "redact_l1.hpp"
 #include "replace.hpp"
+#include "restore.hpp"
 #include "shake_rng.hpp"
 #include "type_info.hpp"
 #include "types.hpp"
@@ -39,6 +41,9 @@ PyMethodDef* function_table() {
     // clang-format off
     std::vector<PyMethodDef> methods = {
         table_entry(DETECT_LANGUAGES),
+        table_entry(RESOLVE_MARKER),
+        table_entry(MARK_FOR_DISPLAY),
+        table_entry(STRIP_DISPLAY_MARKERS),
         table_entry(RESOLVE_SALT),
         table_entry(TYPE_SEED_OFFSET),
         table_entry(MASK_LANDLINE),
@@ -54,6 +59,7 @@ PyMethodDef* function_table() {
         table_entry(NORMALIZE_GRAMMAR_EN),
         table_entry(BUILD_TYPE_INFO),
         table_entry(REPLACE),
+        table_entry(RESTORE),
         table_entry(MATCH_PATTERNS),
         table_entry(BUILTIN_PATTERNS),
         table_entry(NORMALIZE_TEXT),
@@ -70,6 +76,7 @@ PyMethodDef* function_table() {
         table_entry(SELF_REF_PRONOUNS),
         // private test entries
         table_entry(DETECT_ATTRIBUTES),
+        table_entry(RESTORE_WITH_ALTERNATION),
     };
     // clang-format on
     for (const Function& function : data_exports()) methods.push_back(table_entry(function));
@@ -88,6 +95,7 @@ int exec_module(PyObject* module) {
   if (add_class(module, pattern_match_type()) < 0) return -1;
   if (PyModule_AddFunctions(module, function_table()) < 0) return -1;
   if (add_class(module, structured_redactor_type()) < 0) return -1;
+  if (add_class(module, structured_restorer_type()) < 0) return -1;
   if (add_class(module, cancel_token_type()) < 0) return -1;
   if (add_class(module, pseudonym_generator_type()) < 0) return -1;
   if (add_class(module, shake_rng_type()) < 0) return -1;

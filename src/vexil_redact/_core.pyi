@@ -121,12 +121,44 @@ class StructuredRedactor:
     def into_key(self) -> dict[str, str]:
         """Return a copy of the key: replacement -> original. The session goes on."""
 
+class StructuredRestorer:
+    alias_collisions: list[str]
+    """A copy of the aliases that lost their claim when the key was merged,
+one entry per losing claim."""
+
+    def __init__(self, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None) -> None:
+        """One restore session reused across the cells of a structured document.
+
+        The key and its aliases are merged and compiled once; restore_cell then
+        gives what restore() gives for the same key without a display marker.
+        """
+
+    def restore_cell(self, text: str) -> str:
+        """Restore one cell; the interpreter lock is released.
+
+        Display markers are not stripped. Raises RuntimeError when the restorer
+        is already in use.
+        """
+
+    def wipe(self) -> None:
+        """Drop the key, the compiled tokens and the collision list; restore_cell then
+        returns its input unchanged.
+        """
+
+    def close(self) -> None:
+        """The same as wipe()."""
+
 def _detect_attributes(text: str, evidence: Sequence[PatternMatch], detector: str) -> list[PatternMatch]:
     """Test entry: run one Chinese attribute detector alone.
 
     `detector` is 'regions' (location), 'occupation' (job_title) or 'framework'
     (medical, then hobby); `evidence` holds the pattern matches whose
     identifiers add proximity weight. Offsets are those of `text`.
+    """
+
+def _restore_with_alternation(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None) -> str:
+    """Test entry: restore() without a marker, matching the tokens with chunked
+    longest-first alternations instead of the automaton.
     """
 
 def build_type_info(entities: Sequence[PatternMatch], config: dict[str, dict[str, Any]] | None = None, langs: Sequence[str] | None = None, registry_defaults: dict[str, dict[str, Any]] | None = None) -> dict[str, dict[str, Any]]:
@@ -247,6 +279,11 @@ def map_spans_to_original(spans: Sequence[tuple[int, int]], offset_map: Sequence
 
     offset_map is the map normalize_text returned (None leaves the spans
     unchanged); a position it does not cover maps to original_len.
+    """
+
+def mark_for_display(text: str, key_fakes: Sequence[str], marker: str | None) -> str:
+    """Append the marker after every fake of text that does not carry it yet
+    (the longest fake at a position); marking twice marks once.
     """
 
 def mask_landline(value: str) -> str:
@@ -393,12 +430,29 @@ def resolve_collision(label: str, used: set[str] | frozenset[str]) -> str:
     not changed. Raises ValueError when every suffix is taken.
     """
 
+def resolve_marker(marker: str | None) -> str:
+    """The display marker meant by marker: None is the default 'ⓕ', a preset name
+    (circled_f, superscript_s, asterisk, chinese, none) its marker, any other
+    text itself.
+    """
+
 def resolve_salt(salt: int | bytes | bytearray | None = None) -> bytes:
     """Return the effective salt bytes of a salt argument.
 
     An int gives its 8-byte big-endian two's complement, bytes and bytearray
     their contents; None reads VEXIL_REDACT_PSEUDONYM_SALT afresh and fails
     when it is unset, empty or not UTF-8.
+    """
+
+def restore(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None, display_marker: str | None = None) -> tuple[str, dict[str, list[str]]]:
+    """Put the originals of key (fake -> original) back into text; return
+    (restored, {'alias_collisions': [...]}).
+
+    aliases maps fakes to other spellings that restore too; an alias claimed
+    for two originals goes to the fake first in byte order and is listed in
+    alias_collisions. With display_marker (a marker or a preset name), the
+    markers right after fakes are removed first. The interpreter lock is
+    released.
     """
 
 def restore_lost_coverage(pre_merge: Sequence[PatternMatch], merged_spans: Sequence[tuple[int, int]], filtered: Sequence[PatternMatch], types: set[str] | frozenset[str] | None, types_exclude: set[str] | frozenset[str] | None, drop_self_reference: bool, text: str) -> tuple[list[PatternMatch], list[str]]:
@@ -438,6 +492,9 @@ def self_ref_pronouns() -> list[str]:
     """The first-person pronouns whose redaction triggers the grammar repair
     (SELF_REF_PRONOUNS, an ordered list).
     """
+
+def strip_display_markers(text: str, marker: str | None) -> str:
+    """Remove every occurrence of the marker from text, wherever it stands."""
 
 def twarc_reserved_prefix() -> str:
     """Reserved Taiwan ARC prefix (TWARC_RESERVED_PREFIX, a str)."""
