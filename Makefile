@@ -29,7 +29,10 @@ build: deps $(PY)
 run: build
 	$(PY) -m vexil_redact scan examples/sample.txt
 	$(PY) -m vexil_redact detect examples/sample.txt
-	$(PY) -m vexil_redact redact examples/sample.txt --salt 7 --key-out build/sample-key.json
+	$(PY) -m vexil_redact redact examples/sample.txt --salt 7 --key-out build/sample-key.json > build/sample-redacted.txt
+	cat build/sample-redacted.txt
+	$(PY) -m vexil_redact restore --key build/sample-key.json build/sample-redacted.txt > build/sample-restored.txt
+	cmp examples/sample.txt build/sample-restored.txt && echo "round trip: the restored text equals the input"
 
 test: build
 	$(PY) -m pytest -q

@@ -74,3 +74,20 @@ def test_redact_prints_the_text_and_writes_an_owner_only_key(tmp_path):
 def test_redact_refuses_a_malformed_strategy():
     result = run("redact", "-", "--strategy", "phone", stdin="x")
     assert (result.returncode, result.stderr) == (1, "error: --strategy takes TYPE=STRATEGY\n")
+
+
+def test_restore_puts_the_originals_back(tmp_path):
+    key_file, redacted_file = tmp_path / "key.json", tmp_path / "redacted.txt"
+    text = "客户张伟的手机是13800138000，邮箱 zw@example.com\nCall Dr. Smith at (415) 555-0132.\n"
+    redacted = run("redact", "-", "--salt", "7", "--key-out", str(key_file), stdin=text).stdout
+    assert "13800138000" not in redacted
+    redacted_file.write_text(redacted, encoding="utf-8")
+    result = run("restore", "--key", str(key_file), str(redacted_file))
+    assert (result.returncode, result.stdout) == (0, text)
+
+
+def test_restore_refuses_a_file_without_a_key(tmp_path):
+    key_file = tmp_path / "key.json"
+    key_file.write_text("[]", encoding="utf-8")
+    result = run("restore", "--key", str(key_file), "-", stdin="x")
+    assert result.returncode == 1 and "holds no \"key\" object" in result.stderr

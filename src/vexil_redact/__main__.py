@@ -1,6 +1,7 @@
 """Command line: ``python -m vexil_redact scan FILE`` prints matches as JSON
 lines; ``detect FILE`` prints the fast detection's seven parts as one JSON
-document; ``redact FILE`` prints the redacted text and can write its key."""
+document; ``redact FILE`` prints the redacted text and can write its key;
+``restore --key KEY FILE`` puts the originals back."""
 
 import argparse
 import json
@@ -106,6 +107,16 @@ def _redact(args):
     sys.stdout.write(redacted)
 
 
+def _restore(args):
+    with open(args.key, encoding="utf-8") as handle:
+        document = json.load(handle)
+    if not isinstance(document, dict) or not isinstance(document.get("key"), dict):
+        raise ValueError("the key file holds no \"key\" object (write one with redact --key-out)")
+    text = _read_text(args.file)
+    restored, _ = _core.restore(text, document["key"], document.get("aliases") or None)
+    sys.stdout.write(restored)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="python -m vexil_redact")
     commands = parser.add_subparsers(dest="command", required=True)
@@ -128,6 +139,10 @@ def main(argv=None):
     redact.add_argument("--key-out", metavar="FILE",
                         help="write the key and aliases as JSON (owner-only permissions: it holds the originals)")
     redact.set_defaults(run=_redact)
+    restore = commands.add_parser("restore", help="put the originals back into a redacted text or a model's answer")
+    restore.add_argument("file", help="UTF-8 text file, or - for standard input")
+    restore.add_argument("--key", required=True, metavar="FILE", help="key file written by redact --key-out")
+    restore.set_defaults(run=_restore)
     args = parser.parse_args(argv)
     try:
         args.run(args)
