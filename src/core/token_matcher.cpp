@@ -64,16 +64,16 @@ std::uint32_t TokenMatcher::child(std::uint32_t node, unsigned char byte) const 
 // The automaton's transition: the longest token prefix that ends the text
 // read so far.
 std::uint32_t TokenMatcher::step(std::uint32_t node, unsigned char byte) const {
-  for (;;) {
+  for (; node != 0; node = nodes_[node].fail) {
     const std::uint32_t next = child(node, byte);
     if (next != NONE) return next;
-    if (node == 0) return 0;
-    node = nodes_[node].fail;
   }
+  return root_next_[byte];
 }
 
 // Breadth first, so a node's fail target is linked before the node itself.
 void TokenMatcher::link_fail_and_output() {
+  for (const auto& [byte, next] : nodes_[0].next) root_next_[byte] = next;
   std::vector<std::uint32_t> queue;
   for (const auto& [byte, next] : nodes_[0].next) queue.push_back(next);
   for (std::size_t head = 0; head < queue.size(); ++head) {

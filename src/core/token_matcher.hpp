@@ -4,6 +4,7 @@
 // bytes finds all of them in a single pass, however many tokens there are.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -47,6 +48,9 @@ class TokenMatcher {
   void link_fail_and_output();
 
   std::vector<Node> nodes_;
+  // The root's transitions by byte: most bytes of a text fall back to the
+  // root, so its step is one table read.
+  std::array<std::uint32_t, 256> root_next_{};
   bool digit_guard_;
 };
 
