@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -128,26 +127,6 @@ Result<void> add_view_detections(std::u32string_view scanned, OffsetMap scanned_
                  added);
   }
   return {};
-}
-
-// Every exact occurrence of each non-empty name, left to right without
-// overlap, as a person entity of confidence 1.0.
-std::vector<Entity> find_known_names(std::string_view text, std::span<const std::string> names) {
-  std::vector<Entity> found;
-  for (const std::string& name : names) {
-    if (name.empty()) continue;
-    const std::uint64_t name_length = char_count(name);
-    const std::boyer_moore_searcher searcher(name.begin(), name.end());
-    CharCursor cursor(text);
-    for (auto at = text.begin();;) {
-      const auto [match, match_end] = searcher(at, text.end());
-      if (match == text.end()) break;
-      const std::uint64_t start = cursor.to_char(static_cast<std::size_t>(match - text.begin()));
-      found.push_back(Entity{name, "person", start, start + name_length, 1.0, 0});
-      at = match_end;
-    }
-  }
-  return found;
 }
 
 void set_layer_one(std::vector<Entity>& entities) {

@@ -36,28 +36,6 @@ const std::array<std::shared_ptr<const Regex>, std::size(RULES)>& rule_expressio
   return compiled;
 }
 
-// Every non-overlapping match of `rule` replaced by its code, a space and
-// the agreeing verb. A search that fails at run time ends the rewriting.
-std::string apply(std::string text, const Regex& expression, std::string_view agreeing) {
-  Matcher matcher(expression);
-  std::string out;
-  std::size_t copied = 0;
-  for (std::size_t from = 0; from <= text.size();) {
-    const auto found = matcher.search(text, from);
-    if (!found || !*found) break;
-    const ByteSpan match = matcher.span(0);
-    const ByteSpan code = matcher.span(1);
-    out.append(text, copied, match.start - copied);
-    out.append(text, code.start, code.end - code.start);
-    out += ' ';
-    out += agreeing;
-    copied = from = match.end;
-  }
-  if (copied == 0) return text;
-  out.append(text, copied);
-  return out;
-}
-
 }  // namespace
 
 std::span<const std::string_view> self_ref_pronouns() { return PRONOUNS; }
@@ -70,7 +48,13 @@ std::string normalize_grammar_en(std::string_view text, std::span<const std::str
   if (!pronoun_redacted) return out;
   const auto& expressions = rule_expressions();
   for (std::size_t i = 0; i < std::size(RULES); ++i) {
-    out = apply(std::move(out), *expressions[i], RULES[i].agreeing);
+    out = replace_matches(std::move(out), *expressions[i],
+                          [&](std::string& written, std::string_view subject, const Matcher& m) {
+                            const ByteSpan code = m.span(1);
+                            written.append(subject.substr(code.start, code.end - code.start));
+                            written += ' ';
+                            written += RULES[i].agreeing;
+                          });
   }
   return out;
 }

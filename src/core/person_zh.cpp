@@ -321,22 +321,9 @@ class Detector {
   }
 
  private:
-  // Every non-overlapping occurrence of each known name, leftmost first.
   void find_known(std::span<const std::string> known_names) {
-    for (const std::string& name : known_names) {
-      const std::u32string chars = code_points(name);
-      if (chars.empty()) continue;
-      const std::boyer_moore_searcher searcher(chars.begin(), chars.end());
-      const Chars text = text_.chars();
-      for (auto at = text.begin();;) {
-        const auto [first, last] = searcher(at, text.end());
-        if (first == text.end()) break;
-        const auto start = static_cast<std::uint64_t>(first - text.begin());
-        known_.add(start, start + chars.size());
-        out_.push_back(person(name, start, start + chars.size(), 1.0));
-        at = last;
-      }
-    }
+    out_ = find_known_names(text_.utf8(0, text_.size()), known_names);
+    for (const Entity& known : out_) known_.add(known.start, known.end);
     known_.seal();
   }
 
@@ -449,6 +436,26 @@ class Detector {
 };
 
 }  // namespace
+
+std::vector<Entity> find_known_names(std::string_view text, std::span<const std::string> names) {
+  std::vector<Entity> found;
+  for (const std::string& name : names) {
+    if (name.empty()) continue;
+    const std::uint64_t name_length = char_count(name);
+    // Byte matches of a UTF-8 name in UTF-8 text fall on character
+    // boundaries, so the search runs on the bytes.
+    const std::boyer_moore_searcher searcher(name.begin(), name.end());
+    CharCursor cursor(text);
+    for (auto at = text.begin();;) {
+      const auto [match, match_end] = searcher(at, text.end());
+      if (match == text.end()) break;
+      const std::uint64_t start = cursor.to_char(static_cast<std::size_t>(match - text.begin()));
+      found.push_back(Entity{name, "person", start, start + name_length, 1.0, 0});
+      at = match_end;
+    }
+  }
+  return found;
+}
 
 std::vector<Entity> detect_person_names_zh(std::string_view text,
                                            std::span<const Entity> pii_entities,

@@ -12,6 +12,10 @@
 
 namespace vexil::core {
 
+// Every occurrence of each non-empty known name in `text`, left to right
+// without overlap, name by name: `person` entities of confidence 1.0, layer 0.
+std::vector<Entity> find_known_names(std::string_view text, std::span<const std::string> names);
+
 // The `person` entities of `text` (layer 0), sorted by start: every
 // occurrence of a known name with confidence 1.0, and the generated names
 // whose score reaches `threshold`, with their score as confidence.

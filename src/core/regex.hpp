@@ -113,4 +113,27 @@ class Matcher {
   pcre2_real_match_data_8* data_;
 };
 
+// `text` with every non-overlapping match from byte `from` on replaced by
+// what `write(out, text, matcher)` appends. A match ending past `limit`, an
+// empty match or a search that fails at run time ends the rewriting.
+template <class Write>
+std::string replace_matches(std::string text, const Regex& expression, Write write,
+                            std::size_t from = 0, std::size_t limit = std::string::npos) {
+  Matcher matcher(expression);
+  std::string out;
+  std::size_t copied = 0;
+  for (;;) {
+    const auto found = matcher.search(text, from);
+    if (!found || !*found) break;
+    const ByteSpan match = matcher.span();
+    if (match.end > limit || match.end == match.start) break;
+    out.append(text, copied, match.start - copied);
+    write(out, std::string_view(text), matcher);
+    copied = from = match.end;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied);
+  return out;
+}
+
 }  // namespace vexil::core

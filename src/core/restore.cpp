@@ -49,29 +49,6 @@ bool is_self_ref_pronoun(std::string_view word) {
   return std::ranges::find(self_ref_pronouns(), word) != self_ref_pronouns().end();
 }
 
-// `text` with every match of `expression` lying in [from, text.size() - tail)
-// replaced; the bytes outside that range are context for \b only.
-std::string repair_verbs(std::string text, std::size_t from, std::size_t tail,
-                         const Regex& expression, const VerbRepair& repair) {
-  Matcher matcher(expression);
-  std::string out;
-  std::size_t copied = 0;
-  for (;;) {
-    const auto found = matcher.search(text, from);
-    if (!found || !*found) break;
-    const ByteSpan match = matcher.span();
-    if (match.end > text.size() - tail) break;
-    out.append(text, copied, match.start - copied);
-    out.append(repair.pronoun);
-    out += ' ';
-    out.append(repair.right);
-    copied = from = match.end;
-  }
-  if (copied == 0) return text;
-  out.append(text, copied);
-  return out;
-}
-
 // The window [start, end) of `text` repaired. The rules see one character
 // on either side of it, so a word boundary at the window's ends is judged
 // as in the whole text ("I island" cut after "is" stays "I island").
@@ -83,7 +60,17 @@ std::string repair_window(std::string_view text, ByteSpan window) {
   std::string context(text.substr(from, to - from));
   const auto& expressions = repair_expressions();
   for (std::size_t i = 0; i < std::size(VERB_REPAIRS); ++i) {
-    context = repair_verbs(std::move(context), lead, tail, *expressions[i], VERB_REPAIRS[i]);
+    const VerbRepair& repair = VERB_REPAIRS[i];
+    // The context character on either side only decides word boundaries.
+    const std::size_t limit = context.size() - tail;
+    context = replace_matches(
+        std::move(context), *expressions[i],
+        [&](std::string& written, std::string_view, const Matcher&) {
+          written.append(repair.pronoun);
+          written += ' ';
+          written.append(repair.right);
+        },
+        lead, limit);
   }
   return context.substr(lead, context.size() - lead - tail);
 }

@@ -353,6 +353,12 @@ Ref required_item(PyObject* dict, const char* key) {
   return Ref(value);
 }
 
+bool has_item(PyObject* dict, const char* key) {
+  const int found = PyDict_Contains(dict, key_object(key));
+  if (found < 0) throw_python_error();
+  return found == 1;
+}
+
 Ref optional_item(PyObject* dict, const char* key) {
   PyObject* value = nullptr;
   if (PyDict_GetItemRef(dict, key_object(key), &value) < 0) throw_python_error();

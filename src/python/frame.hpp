@@ -240,6 +240,7 @@ std::vector<std::pair<std::uint64_t, std::uint64_t>> as_spans(PyObject* obj);
 // dict): a missing required key is a KeyError.
 Ref required_item(PyObject* dict, const char* key);
 Ref optional_item(PyObject* dict, const char* key);  // null if absent or None
+bool has_item(PyObject* dict, const char* key);      // present, even as None
 
 // ---- results and errors -------------------------------------------------
 

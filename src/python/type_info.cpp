@@ -25,19 +25,11 @@ std::optional<std::uint64_t> optional_count(PyObject* dict, const char* key) {
   return as_u64(value.get());
 }
 
-bool has_key(PyObject* dict, const char* key) {
-  PyObject* value = nullptr;
-  int found = PyDict_GetItemStringRef(dict, key, &value);
-  if (found < 0) throw_python_error();
-  Py_XDECREF(value);
-  return found == 1;
-}
-
 core::TypeConfig as_type_config(PyObject* dict) {
   core::TypeConfig cfg;
   cfg.strategy = optional_text(dict, "strategy");
   // A present prefix overrides even when it is None: that is the empty prefix.
-  if (has_key(dict, "prefix")) cfg.prefix = optional_text(dict, "prefix").value_or("");
+  if (has_item(dict, "prefix")) cfg.prefix = optional_text(dict, "prefix").value_or("");
   cfg.replacement = optional_text(dict, "replacement");
   cfg.label = optional_text(dict, "label");
   cfg.visible_prefix = optional_count(dict, "visible_prefix");
