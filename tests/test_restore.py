@@ -4,6 +4,7 @@ and the automaton checked against the chunked-alternation reference."""
 
 import random
 import threading
+import time
 
 import pytest
 
@@ -254,6 +255,18 @@ def test_ten_thousand_tokens_over_a_megabyte():
     text = ("P-00042 said hi to P-09999, " * 40000)[:MAX]
     out = restored(text, key)
     assert out.startswith("n42 said hi to n9999, ")
+
+
+def test_tokens_nested_in_each_other_cost_one_pass():
+    # Every position of the text starts 2,000 tokens; walking them all
+    # would take billions of steps.
+    key = {"a" * n: f"<{n}>" for n in range(1, 2001)}
+    text = "a" * (MAX - 500)
+    started = time.perf_counter()
+    out = restored(text, key)
+    assert time.perf_counter() - started < 5
+    whole, rest = divmod(len(text), 2000)
+    assert out == "<2000>" * whole + f"<{rest}>"
 
 
 # ---- round trip with redaction --------------------------------------------

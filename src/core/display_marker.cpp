@@ -68,7 +68,11 @@ std::string strip_display_markers(std::string_view text, std::optional<std::stri
 std::string strip_markers_after_fakes(std::string_view text, std::span<const std::string> fakes,
                                       std::optional<std::string_view> marker) {
   const std::string m = resolve_marker(marker);
-  if (fakes.empty() || m.empty()) return std::string(text);
+  // Without a marker in the text there is nothing to strip and no need to
+  // look for the fakes.
+  if (fakes.empty() || m.empty() || text.find(m) == std::string_view::npos) {
+    return std::string(text);
+  }
   std::string out;
   std::size_t copied = 0;
   for (const TokenMatch& match : find_fakes(text, fakes)) {

@@ -102,22 +102,24 @@ std::string repair_around_pronouns(std::string text, std::span<const ByteSpan> p
 // ---- substitution -----------------------------------------------------------
 
 // The tokens to match and, by token index, the original each one restores
-// (nullopt for a token that is matched but kept).
+// (null for a token that is matched but kept). Both point into the table.
 struct Tokens {
   std::vector<std::string_view> texts;
-  std::vector<std::optional<std::string>> originals;
+  std::vector<const std::string*> originals;
 };
 
 Tokens tokens_of(const StringMap<std::string>& lookup, std::span<const std::string> extra_tokens) {
   Tokens tokens;
+  tokens.texts.reserve(lookup.size() + extra_tokens.size());
+  tokens.originals.reserve(lookup.size() + extra_tokens.size());
   for (const auto& [fake, original] : lookup) {
     tokens.texts.push_back(fake);
-    tokens.originals.emplace_back(original);
+    tokens.originals.push_back(&original);
   }
   for (const std::string& extra : extra_tokens) {
     if (extra.empty() || lookup.contains(extra)) continue;
     tokens.texts.push_back(extra);
-    tokens.originals.emplace_back(std::nullopt);
+    tokens.originals.push_back(nullptr);
   }
   return tokens;
 }
@@ -125,14 +127,14 @@ Tokens tokens_of(const StringMap<std::string>& lookup, std::span<const std::stri
 // Writes each match's original in place of the match, then repairs the verbs
 // around the first-person pronouns it wrote.
 std::string substitute(std::string_view text, std::span<const TokenMatch> matches,
-                       std::span<const std::optional<std::string>> originals) {
+                       std::span<const std::string* const> originals) {
   std::string out;
   out.reserve(text.size());
   std::vector<ByteSpan> pronouns;
   std::size_t copied = 0;
   for (const TokenMatch& match : matches) {
     out.append(text, copied, match.start - copied);
-    const std::optional<std::string>& original = originals[match.token];
+    const std::string* original = originals[match.token];
     if (original) {
       if (is_self_ref_pronoun(*original))
         pronouns.push_back({out.size(), out.size() + original->size()});

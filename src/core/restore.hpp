@@ -77,7 +77,7 @@ class RestoreSession {
 
  private:
   TokenTable table_;
-  std::vector<std::optional<std::string>> originals_;  // by token index of the matcher
+  std::vector<const std::string*> originals_;  // by token index of the matcher, into table_
   std::optional<TokenMatcher> matcher_;
 };
 

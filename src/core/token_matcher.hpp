@@ -1,7 +1,13 @@
 // Literal-token matching for restoration and display markers: every
 // occurrence of a set of tokens, leftmost first, the longest token at a
-// position, never overlapping. One Aho-Corasick automaton over the tokens'
-// bytes finds all of them in a single pass, however many tokens there are.
+// position, never overlapping.
+//
+// One Aho-Corasick automaton over the tokens read backwards runs once over
+// the text from its end. After reading the byte at position s its state is
+// the longest text starting at s that ends some token, and the longest
+// token starting at s is that state or its nearest accepting fail ancestor:
+// one look-up per byte, however many tokens nest in each other. A forward
+// pass over those starts then keeps the leftmost, non-overlapping ones.
 #pragma once
 
 #include <array>
@@ -9,7 +15,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace vexil::core {
@@ -22,8 +27,8 @@ struct TokenMatch {
 
 class TokenMatcher {
  public:
-  // `tokens` must be non-empty texts. With `digit_guard`, a token made only
-  // of ASCII digits never matches next to a decimal digit of any script.
+  // Empty tokens match nothing. With `digit_guard`, a token made only of
+  // ASCII digits never matches next to a decimal digit of any script.
   TokenMatcher(std::span<const std::string_view> tokens, bool digit_guard);
 
   // The matches in text order: from each position the leftmost start where
@@ -32,22 +37,32 @@ class TokenMatcher {
   std::vector<TokenMatch> find_all(std::string_view text) const;
 
  private:
-  struct Node {
-    std::vector<std::pair<unsigned char, std::uint32_t>> next;  // sorted by byte
-    std::uint32_t fail = 0;
-    std::uint32_t output = NONE;  // nearest node on the fail chain that ends a token
-    std::uint32_t depth = 0;
-    std::size_t token = NONE;  // the token ending here, if any
-    bool digits_only = false;
-  };
   static constexpr std::uint32_t NONE = UINT32_MAX;
 
-  std::uint32_t child(std::uint32_t node, unsigned char byte) const;
-  std::uint32_t step(std::uint32_t node, unsigned char byte) const;
-  bool accepted(const Node& node, std::string_view text, std::size_t start, std::size_t end) const;
-  void link_fail_and_output();
+  // What every step reads, apart from what only a match reads.
+  struct Node {
+    std::uint32_t first_edge = 0;  // this node's edges: [first_edge, next node's first_edge)
+    std::uint32_t fail = 0;
+    std::uint32_t accepting = NONE;  // itself if it ends a token, else its nearest fail ancestor that does
+  };
+  struct Ending {
+    std::uint32_t depth = 0;
+    std::uint32_t token = NONE;  // the first token ending here
+    bool digits_only = false;
+  };
 
-  std::vector<Node> nodes_;
+  void build_trie(std::span<const std::string_view> tokens);
+  void link_fail();
+  std::uint32_t step(std::uint32_t node, unsigned char byte) const;
+  std::uint32_t child(std::uint32_t node, unsigned char byte) const;
+  bool accepted(const Ending& ending, std::string_view text, std::size_t start) const;
+
+  std::vector<Node> nodes_;  // plus one sentinel whose first_edge closes the last node's edges
+  std::vector<Ending> endings_;  // by node
+  // The edges grouped by source node, by byte within a node; bytes apart
+  // from targets, so that looking for a byte reads few cache lines.
+  std::vector<unsigned char> edge_bytes_;
+  std::vector<std::uint32_t> edge_targets_;
   // The root's transitions by byte: most bytes of a text fall back to the
   // root, so its step is one table read.
   std::array<std::uint32_t, 256> root_next_{};
