@@ -81,8 +81,7 @@ class Scanner {
   }
 
   std::vector<PollutionHit> scan(std::string_view text) const {
-    ScanState state;
-    Matcher matcher(*regex_, regex_->metered() ? &state : nullptr);
+    Matcher matcher(*regex_);
     CharCursor cursor(text);
     std::vector<PollutionHit> hits;
     for (std::size_t position = 0; position <= text.size();) {
@@ -160,9 +159,10 @@ std::vector<PollutionHit> scan_for_pollution(std::string_view text,
                                              std::span<const PatternOverride> overrides) {
   const std::vector<Row> rows = overridden_rows(overrides);
   if (rows.empty()) return {};
-  // The caller's texts make this expression: its scan is metered like any
-  // caller-supplied pattern.
-  auto regex = Regex::compile(source_of(rows), FIXED_STEP_LIMIT, /*metered=*/true);
+  // The caller's texts enter only as escaped literals, so the expression
+  // runs in linear time like the canonical one: it is not metered, and a long
+  // text is never cut short by a work limit.
+  auto regex = Regex::compile(source_of(rows), FIXED_STEP_LIMIT, /*metered=*/false);
   if (!regex) return {};
   return Scanner(std::move(*regex), rows).scan(text);
 }
