@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <memory>
 #include <set>
 
@@ -60,6 +61,8 @@ struct Row {
   std::string expression;
 };
 
+// The rows as one alternation of named groups, as a failure report shows
+// them.
 std::string source_of(std::span<const Row> rows) {
   std::string source;
   for (const Row& row : rows) {
@@ -69,40 +72,59 @@ std::string source_of(std::span<const Row> rows) {
   return source;
 }
 
-// The rows as one alternation of named groups, so that at any start the
-// earliest row that matches there wins.
+// The rows scanned as one alternation of named groups would be: the
+// leftmost start where a row matches, there the earliest such row. Each row
+// runs as its own expression, so that each is searched with its own first
+// characters instead of every row being tried at every character; each
+// row's next match is kept until the scan passes its start.
 class Scanner {
  public:
-  Scanner(std::shared_ptr<const Regex> regex, std::span<const Row> rows)
-      : regex_(std::move(regex)) {
+  // Fails with the engine's message when a row does not compile.
+  static Result<Scanner> compile(std::span<const Row> rows) {
+    Scanner scanner;
     for (const Row& row : rows) {
-      rows_.emplace_back(regex_->group_number(std::string(row.name)), row.name);
+      auto regex = Regex::compile(row.expression, FIXED_STEP_LIMIT, /*metered=*/false);
+      if (!regex) return std::unexpected(regex.error());
+      scanner.rows_.emplace_back(row.name, std::move(*regex));
     }
+    return scanner;
   }
 
   std::vector<PollutionHit> scan(std::string_view text) const {
-    Matcher matcher(*regex_);
+    struct Next {
+      explicit Next(const Regex& regex) : matcher(regex) {}
+      Matcher matcher;
+      std::optional<ByteSpan> span;  // nullopt once the row has no match left
+      bool searched = false;
+    };
+    std::vector<std::unique_ptr<Next>> next;
+    for (const auto& row : rows_) next.push_back(std::make_unique<Next>(*row.second));
     CharCursor cursor(text);
     std::vector<PollutionHit> hits;
-    for (std::size_t position = 0; position <= text.size();) {
-      const auto found = matcher.search(text, position);
-      if (!found || !*found) break;
-      const ByteSpan span = matcher.span();
-      const auto row = std::ranges::find_if(rows_, [&](const auto& r) {
-        return matcher.took_part(r.first);
-      });
-      if (row == rows_.end()) throw InternalFailure("reserved_range: a hit without a row");
+    for (std::size_t position = 0; position < text.size();) {
+      std::size_t best = rows_.size();
+      for (std::size_t i = 0; i < next.size(); ++i) {
+        Next& row = *next[i];
+        if (!row.searched || (row.span && row.span->start < position)) {
+          row.searched = true;
+          const auto found = row.matcher.search(text, position);
+          if (!found) return hits;  // a run-time failure ends the scan
+          row.span = *found ? std::optional(row.matcher.span()) : std::nullopt;
+        }
+        if (row.span && (best == rows_.size() || row.span->start < next[best]->span->start)) best = i;
+      }
+      if (best == rows_.size()) break;
+      const ByteSpan span = *next[best]->span;
       // No row matches the empty text: every expression needs a character.
       if (span.end == span.start) throw InternalFailure("reserved_range: an empty hit");
-      hits.push_back({cursor.to_char(span.start), cursor.to_char(span.end), row->second});
+      hits.push_back({cursor.to_char(span.start), cursor.to_char(span.end), rows_[best].first});
       position = span.end;
     }
     return hits;
   }
 
  private:
-  std::shared_ptr<const Regex> regex_;
-  std::vector<std::pair<int, std::string_view>> rows_;  // group number, row name
+  std::vector<std::pair<std::string_view, std::shared_ptr<const Regex>>> rows_;  // in row order
 };
 
 std::vector<Row> canonical_rows() {
@@ -115,13 +137,12 @@ std::vector<Row> canonical_rows() {
 const Scanner& default_scanner() {
   static const Scanner scanner = [] {
     const std::vector<Row> rows = canonical_rows();
-    const std::string source = source_of(rows);
-    auto regex = Regex::compile(source, FIXED_STEP_LIMIT, /*metered=*/false);
-    if (!regex) {
-      throw InternalFailure("reserved_range: regex compile failed: " + regex.error().message +
-                            "\n\nPattern: " + source);
+    auto compiled = Scanner::compile(rows);
+    if (!compiled) {
+      throw InternalFailure("reserved_range: regex compile failed: " + compiled.error().message +
+                            "\n\nPattern: " + source_of(rows));
     }
-    return Scanner(std::move(*regex), rows);
+    return std::move(*compiled);
   }();
   return scanner;
 }
@@ -159,12 +180,12 @@ std::vector<PollutionHit> scan_for_pollution(std::string_view text,
                                              std::span<const PatternOverride> overrides) {
   const std::vector<Row> rows = overridden_rows(overrides);
   if (rows.empty()) return {};
-  // The caller's texts enter only as escaped literals, so the expression
-  // runs in linear time like the canonical one: it is not metered, and a long
+  // The caller's texts enter only as escaped literals, so the rows run in
+  // linear time like the canonical ones: they are not metered, and a long
   // text is never cut short by a work limit.
-  auto regex = Regex::compile(source_of(rows), FIXED_STEP_LIMIT, /*metered=*/false);
-  if (!regex) return {};
-  return Scanner(std::move(*regex), rows).scan(text);
+  auto scanner = Scanner::compile(rows);
+  if (!scanner) return {};
+  return scanner->scan(text);
 }
 
 }  // namespace vexil::core

@@ -1,7 +1,7 @@
 #include "restore_safety.hpp"
 
 #include <algorithm>
-#include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -66,15 +66,22 @@ std::optional<std::size_t> email_end(std::string_view text, std::size_t at) {
   return dot + 3;
 }
 
+// The first two bytes of a link start or verb, packed: most positions of a
+// text are ruled out by one bit.
+std::size_t pair_at(std::string_view text, std::size_t at) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(text[at])) << 8 |
+         static_cast<unsigned char>(text[at + 1]);
+}
+
 // End of the link start or verb at byte `at` (at most one fits there).
 std::optional<std::size_t> literal_end(std::string_view text, std::size_t at) {
-  static const std::array<bool, 256> first_bytes = [] {
-    std::array<bool, 256> out{};
-    for (const std::string_view s : LINK_STARTS) out[static_cast<unsigned char>(s[0])] = true;
-    for (const std::string_view s : DANGER_VERBS) out[static_cast<unsigned char>(s[0])] = true;
+  static const std::bitset<65536> openings = [] {
+    std::bitset<65536> out;
+    for (const std::string_view s : LINK_STARTS) out.set(pair_at(s, 0));
+    for (const std::string_view s : DANGER_VERBS) out.set(pair_at(s, 0));
     return out;
   }();
-  if (!first_bytes[static_cast<unsigned char>(text[at])]) return std::nullopt;
+  if (at + 1 >= text.size() || !openings[pair_at(text, at)]) return std::nullopt;
   const std::string_view rest = text.substr(at);
   for (const std::string_view s : LINK_STARTS) {
     if (rest.starts_with(s)) return at + s.size();
