@@ -10,6 +10,7 @@ import time
 from pathlib import Path
 
 from chat_text import chat_text
+from restore import best_of
 from vexil_redact import _core
 
 sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "tests"))
@@ -47,15 +48,6 @@ def model_like(rng, fakes, seed):
             break
         out.append(line)
     return "".join(out)
-
-
-def best_of(fn, repeats=3):
-    best, result = float("inf"), None
-    for _ in range(repeats):
-        started = time.perf_counter()
-        result = fn()
-        best = min(best, time.perf_counter() - started)
-    return best, result
 
 
 def main():

@@ -4,8 +4,8 @@ mixed text, and linear time on long runs."""
 
 import random
 import re
-import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -156,18 +156,8 @@ def test_long_runs_scan_in_linear_time(text):
 def test_threads_scan_at_once():
     texts = [polluted_text(random.Random(seed), 20_000) for seed in range(4)]
     expected = [_core.scan_for_pollution(t) for t in texts]
-    results = [None] * len(texts)
-
-    def run(i):
-        for _ in range(5):
-            results[i] = _core.scan_for_pollution(texts[i])
-
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(texts))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert results == expected
+    with ThreadPoolExecutor(len(texts)) as pool:
+        assert list(pool.map(_core.scan_for_pollution, texts * 5)) == expected * 5
 
 
 @pytest.mark.parametrize("call, parameter", [

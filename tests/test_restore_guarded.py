@@ -3,8 +3,8 @@ out-of-scope tokens found as whole words (the automaton checked against the
 word-guarded alternation), events in their order, and the outcome."""
 
 import random
-import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from hypothesis import given, settings
@@ -202,19 +202,10 @@ def test_argument_types(kwargs, parameter):
 def test_threads_restore_at_once():
     key = {f"P-{i:03d}": f"v{i}" for i in range(300)}
     texts = [" ".join(random.Random(seed).choices(list(key), k=2000)) + "\n" + NONCE for seed in range(4)]
-    expected = [guarded(t, key=key, scope=list(key)[:150]) for t in texts]
-    results = [None] * len(texts)
-
-    def run(i):
-        for _ in range(3):
-            results[i] = guarded(texts[i], key=key, scope=list(key)[:150])
-
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(texts))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert results == expected
+    run = lambda text: guarded(text, key=key, scope=list(key)[:150])  # noqa: E731
+    expected = [run(t) for t in texts]
+    with ThreadPoolExecutor(len(texts)) as pool:
+        assert list(pool.map(run, texts * 3)) == expected * 3
 
 
 # ---- the whole-token finder against the word-guarded alternation ------------

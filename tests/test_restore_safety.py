@@ -4,8 +4,8 @@ the pure-`re` reference over model-like answers, and linear time on
 adversarial answers."""
 
 import random
-import threading
 import time
+from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
@@ -146,19 +146,10 @@ def test_threads_check_at_once():
     rng = random.Random(3)
     key = {f"P-{i:03d}": "x" for i in range(200)}
     answers = [model_answer(rng, list(key), 50_000) for _ in range(4)]
-    expected = [_core.check_restore_safety(a[:20_000], a, key) for a in answers]
-    results = [None] * len(answers)
-
-    def run(i):
-        for _ in range(3):
-            results[i] = _core.check_restore_safety(answers[i][:20_000], answers[i], key)
-
-    threads = [threading.Thread(target=run, args=(i,)) for i in range(len(answers))]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert results == expected
+    run = lambda answer: _core.check_restore_safety(answer[:20_000], answer, key)  # noqa: E731
+    expected = [run(a) for a in answers]
+    with ThreadPoolExecutor(len(answers)) as pool:
+        assert list(pool.map(run, answers * 3)) == expected * 3
 
 
 @pytest.mark.parametrize("arguments, parameter", [
