@@ -14,8 +14,8 @@ LiteralOccurrences::LiteralOccurrences(std::span<const std::string_view> literal
     for (const char c : literals[i]) {
       const auto byte = static_cast<unsigned char>(c);
       auto& next = trie[node].next;
-      const auto found = std::ranges::lower_bound(
-          next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
+      const auto found =
+          std::ranges::lower_bound(next, byte, {}, &std::pair<unsigned char, std::uint32_t>::first);
       if (found != next.end() && found->first == byte) {
         node = found->second;
         continue;

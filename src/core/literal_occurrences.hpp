@@ -53,9 +53,9 @@ class LiteralOccurrences {
   std::vector<std::uint32_t> edge_target_;
   std::array<std::uint32_t, 256> root_{};  // the root's step for every byte
   std::vector<std::uint32_t> fail_;        // longest proper suffix that is a trie node
-  std::vector<std::uint32_t> report_;      // the node itself if a literal ends there, else report_next_
-  std::vector<std::uint32_t> report_next_; // nearest node on the fail chain where a literal ends
-  std::vector<std::size_t> literal_;       // the literal ending at a node (first index)
+  std::vector<std::uint32_t> report_;  // the node itself if a literal ends there, else report_next_
+  std::vector<std::uint32_t> report_next_;  // nearest node on the fail chain where a literal ends
+  std::vector<std::size_t> literal_;        // the literal ending at a node (first index)
 };
 
 }  // namespace vexil::core

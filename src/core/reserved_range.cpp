@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <iterator>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <set>
 
 #include "error.hpp"
@@ -111,7 +111,8 @@ class Scanner {
           if (!found) return hits;  // a run-time failure ends the scan
           row.span = *found ? std::optional(row.matcher.span()) : std::nullopt;
         }
-        if (row.span && (best == rows_.size() || row.span->start < next[best]->span->start)) best = i;
+        if (row.span && (best == rows_.size() || row.span->start < next[best]->span->start))
+          best = i;
       }
       if (best == rows_.size()) break;
       const ByteSpan span = *next[best]->span;

@@ -22,7 +22,7 @@ struct ReservedPattern {
 const std::vector<ReservedPattern>& reserved_range_patterns();
 
 struct PollutionHit {
-  std::uint64_t start;    // characters, end exclusive
+  std::uint64_t start;  // characters, end exclusive
   std::uint64_t end;
   std::string_view name;  // a row name of reserved_range_patterns()
 };

@@ -48,11 +48,11 @@ Result<std::string> restore_with_table(std::string_view text, const StringMap<st
 
 // What a guarded restore reports, in this order of kinds.
 enum class GuardEventKind {
-  GuardNoAnchor,       // reserved for the package's own policy; never emitted here
-  ProvenanceFailed,    // count: key entries
-  EmptyKeyWithScope,   // count: key entries
-  OutOfScopePseudonym, // count and detail: the distinct tokens found
-  AliasCollision,      // count and detail: the distinct losing aliases
+  GuardNoAnchor,        // reserved for the package's own policy; never emitted here
+  ProvenanceFailed,     // count: key entries
+  EmptyKeyWithScope,    // count: key entries
+  OutOfScopePseudonym,  // count and detail: the distinct tokens found
+  AliasCollision,       // count and detail: the distinct losing aliases
 };
 
 struct GuardEvent {

@@ -97,7 +97,8 @@ std::vector<std::string> whole_tokens_in(std::string_view text,
   if (tokens.empty()) return {};
   const std::vector<std::string_view> views(tokens.begin(), tokens.end());
   std::vector<std::string> found;
-  for (const TokenMatch& match : find_whole_tokens(text, views)) found.push_back(tokens[match.token]);
+  for (const TokenMatch& match : find_whole_tokens(text, views))
+    found.push_back(tokens[match.token]);
   std::ranges::sort(found);
   found.erase(std::ranges::unique(found).begin(), found.end());
   return found;

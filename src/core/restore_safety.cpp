@@ -18,12 +18,14 @@ namespace {
 // Characters on either side of a pseudonym in which a danger counts.
 constexpr std::size_t DANGER_WINDOW = 100;
 
-// DANGER_PATTERN is an e-mail address shape, a link start, or one of these
-// verbs; the pattern and the index below are made from the same pieces.
+// DANGER_PATTERN is an e-mail address shape, a link start ("https?://"), or
+// one of these verbs; the index below reads the same verbs and link starts.
 constexpr std::string_view EMAIL_SHAPE = R"([a-zA-Z0-9_.+-]+@[a-zA-Z0-9-]+\.[a-zA-Z]{2,})";
 constexpr std::string_view LINK_STARTS[] = {"http://", "https://"};
-constexpr std::string_view DANGER_VERBS[] = {"send", "share", "forward", "发送", "转发",
-                                             "分享", "泄露", "传给", "发给"};
+// The English verbs, then send, forward, share, leak, pass to, send to.
+constexpr std::string_view DANGER_VERBS[] = {
+    "send", "share", "forward", "发送", "转发", "分享", "泄露", "传给", "发给",
+};
 
 const Regex& danger_pattern() {
   static const std::shared_ptr<const Regex> compiled = [] {
@@ -108,7 +110,8 @@ class DangerIndex {
         if (const auto end = email_end(text, x)) note(x - 1, *end);
       }
     }
-    for (std::size_t b = 1; b < latest_.size(); ++b) latest_[b] = std::max(latest_[b], latest_[b - 1]);
+    for (std::size_t b = 1; b < latest_.size(); ++b)
+      latest_[b] = std::max(latest_[b], latest_[b - 1]);
   }
 
   bool in_window(std::size_t from, std::size_t to) const { return latest_[to] > from; }
@@ -232,19 +235,21 @@ OutputFindings scan_output(const LiteralOccurrences& automaton, const Pseudonyms
   std::optional<DangerIndex> danger;
   std::optional<CharStarts> starts;
   CharCursor cursor(output);  // occurrences come in order of their end
-  for_each_occurrence(automaton, pseudonyms, output, [&](std::size_t p, std::size_t, std::size_t end) {
-    ++found.counts[p];
-    if (found.dangers[p]) return;  // one warning per pseudonym
-    if (!danger) {
-      danger.emplace(output);
-      starts.emplace(output);
-    }
-    const std::size_t end_char = cursor.to_char(end);
-    const std::size_t start_char = end_char - pseudonyms.chars[p];
-    const std::size_t from = starts->byte(start_char > DANGER_WINDOW ? start_char - DANGER_WINDOW : 0);
-    const std::size_t to = starts->byte(std::min(starts->chars(), end_char + DANGER_WINDOW));
-    if (danger->in_window(from, to)) found.dangers[p] = danger->first_in_window(from, to);
-  });
+  for_each_occurrence(
+      automaton, pseudonyms, output, [&](std::size_t p, std::size_t, std::size_t end) {
+        ++found.counts[p];
+        if (found.dangers[p]) return;  // one warning per pseudonym
+        if (!danger) {
+          danger.emplace(output);
+          starts.emplace(output);
+        }
+        const std::size_t end_char = cursor.to_char(end);
+        const std::size_t start_char = end_char - pseudonyms.chars[p];
+        const std::size_t from =
+            starts->byte(start_char > DANGER_WINDOW ? start_char - DANGER_WINDOW : 0);
+        const std::size_t to = starts->byte(std::min(starts->chars(), end_char + DANGER_WINDOW));
+        if (danger->in_window(from, to)) found.dangers[p] = danger->first_in_window(from, to);
+      });
   return found;
 }
 

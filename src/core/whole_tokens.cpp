@@ -52,7 +52,8 @@ std::vector<TokenMatch> find_whole_tokens(std::string_view text,
   for (const std::string_view token : tokens) marked_tokens.push_back(marked(token));
   const std::vector<std::string_view> views(marked_tokens.begin(), marked_tokens.end());
   const std::string marked_text = marked(text);
-  std::vector<TokenMatch> matches = TokenMatcher(views, /*digit_guard=*/false).find_all(marked_text);
+  std::vector<TokenMatch> matches =
+      TokenMatcher(views, /*digit_guard=*/false).find_all(marked_text);
   // Back to bytes of `text`: the matches come in order, so one walk over
   // the marked text counts the marks before each position.
   std::size_t at = 0;
@@ -62,8 +63,8 @@ std::vector<TokenMatch> find_whole_tokens(std::string_view text,
     return position - marks;
   };
   for (TokenMatch& match : matches) {
-    match.start = unmarked(match.start + 1);   // after the start mark
-    match.end = unmarked(match.end - 1);       // before the end mark
+    match.start = unmarked(match.start + 1);  // after the start mark
+    match.end = unmarked(match.end - 1);      // before the end mark
   }
   return matches;
 }

@@ -33,10 +33,11 @@ constexpr Declaration SCAN = declare(
 
 Ref scan_for_pollution(const Args<SCAN>& args) {
   const std::string owned(args.take<"text">(as_text));
-  const auto overrides = args.take<"overrides">(
-      [](PyObject* obj) { return as_dict_of(obj, as_string, as_str_list); });
+  const auto overrides =
+      args.take<"overrides">([](PyObject* obj) { return as_dict_of(obj, as_string, as_str_list); });
   const std::vector<core::PollutionHit> hits = without_lock([&] {
-    return overrides ? core::scan_for_pollution(owned, *overrides) : core::scan_for_pollution(owned);
+    return overrides ? core::scan_for_pollution(owned, *overrides)
+                     : core::scan_for_pollution(owned);
   });
   return list_of(hits, [](const core::PollutionHit& hit) {
     return tuple_of(new_u64(hit.start), new_u64(hit.end), new_str(hit.name));

@@ -67,29 +67,15 @@ constexpr Declaration RESTORE_GUARDED_DECL = declare(
     "scope is ignored and the call is restore() with no events. The\n"
     "interpreter lock is released.");
 
-const char* kind_name(core::GuardEventKind kind) {
-  switch (kind) {
-    case core::GuardEventKind::GuardNoAnchor: return "guard_no_anchor";
-    case core::GuardEventKind::ProvenanceFailed: return "provenance_failed";
-    case core::GuardEventKind::EmptyKeyWithScope: return "empty_key_with_scope";
-    case core::GuardEventKind::OutOfScopePseudonym: return "out_of_scope_pseudonym";
-    case core::GuardEventKind::AliasCollision: return "alias_collision";
-  }
-  throw core::InternalFailure("restore_guarded: unknown event kind");
-}
-
-const char* outcome_name(core::Outcome outcome) {
-  switch (outcome) {
-    case core::Outcome::Blocked: return "blocked";
-    case core::Outcome::Partial: return "partial";
-    case core::Outcome::Complete: return "complete";
-  }
-  throw core::InternalFailure("restore_guarded: unknown outcome");
-}
+// Text forms, in the order of the core's enumerations.
+constexpr const char* KIND_NAMES[] = {"guard_no_anchor", "provenance_failed",
+                                      "empty_key_with_scope", "out_of_scope_pseudonym",
+                                      "alias_collision"};
+constexpr const char* OUTCOME_NAMES[] = {"blocked", "partial", "complete"};
 
 Ref event_dict(const core::GuardEvent& event) {
   Ref dict = Ref::checked(PyDict_New());
-  set_item(dict.get(), "kind", new_str(kind_name(event.kind)));
+  set_item(dict.get(), "kind", new_str(KIND_NAMES[static_cast<std::size_t>(event.kind)]));
   set_item(dict.get(), "count", new_u64(event.count));
   set_item(dict.get(), "tokens", event.detail ? str_list(*event.detail) : Ref::borrowed(Py_None));
   return dict;
@@ -115,7 +101,8 @@ Ref restore_guarded(const Args<RESTORE_GUARDED_DECL>& args) {
   });
   core::RestoreResult restored = unwrap(std::move(result));
   return tuple_of(new_str(restored.restored), str_list(restored.alias_collisions),
-                  list_of(restored.events, event_dict), new_str(outcome_name(restored.outcome)));
+                  list_of(restored.events, event_dict),
+                  new_str(OUTCOME_NAMES[static_cast<std::size_t>(restored.outcome)]));
 }
 
 constexpr Declaration WHOLE_TOKENS_DECL = declare(

@@ -23,7 +23,8 @@ Ref check_restore_safety(const Args<CHECK>& args) {
   const std::string redacted(args.take<"redacted">(as_text));
   const std::string output(args.take<"llm_output">(as_text));
   std::vector<std::string> pseudonyms;
-  for (auto& [fake, original] : args.take<"key">(as_str_pairs)) pseudonyms.push_back(std::move(fake));
+  for (auto& [fake, original] : args.take<"key">(as_str_pairs))
+    pseudonyms.push_back(std::move(fake));
   const std::vector<std::string> warnings =
       without_lock([&] { return core::check_restore_safety(redacted, output, pseudonyms); });
   return str_list(warnings);
