@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "text.hpp"
 #include "token_matcher.hpp"
 
 namespace vexil::core {
@@ -52,17 +53,7 @@ std::string mark_for_display(std::string_view text, std::span<const std::string>
 }
 
 std::string strip_display_markers(std::string_view text, std::optional<std::string_view> marker) {
-  const std::string m = resolve_marker(marker);
-  if (m.empty()) return std::string(text);
-  std::string out;
-  std::size_t copied = 0;
-  for (std::size_t found = text.find(m); found != std::string_view::npos;
-       found = text.find(m, copied)) {
-    out.append(text, copied, found - copied);
-    copied = found + m.size();
-  }
-  out.append(text, copied);
-  return out;
+  return erase_all(text, resolve_marker(marker));
 }
 
 std::string strip_markers_after_fakes(std::string_view text, std::span<const std::string> fakes,

@@ -125,25 +125,6 @@ struct KnownNames {
 
 // ---- known names --------------------------------------------------------
 
-// Python's notion of white space: Unicode White_Space and the four
-// information separators.
-bool is_python_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
-
-std::string_view trim_python_space(std::string_view text) {
-  std::size_t begin = 0;
-  for (std::size_t next = 0; begin < text.size(); begin = next) {
-    if (!is_python_space(decode_utf8(text, next))) break;
-  }
-  std::size_t end = text.size();
-  while (end > begin) {
-    const std::size_t last = floor_boundary(text, end - 1);
-    std::size_t next = last;
-    if (!is_python_space(decode_utf8(text, next))) break;
-    end = last;
-  }
-  return text.substr(begin, end - begin);
-}
-
 // Every ASCII character but letters and digits as a two-digit hexadecimal
 // escape (the only \x form the engine's dialect takes), so that no character
 // of a name can act as syntax; other characters are literal in a UTF pattern.
@@ -286,7 +267,7 @@ KnownNames find_known_names(std::string_view text, std::span<const std::string> 
   };
   std::vector<Name> trimmed;
   for (const std::string& name : known_names) {
-    const std::string_view text = trim_python_space(name);
+    const std::string_view text = trim_if(name, is_python_space);
     if (!text.empty()) trimmed.push_back({char_count(text), text});
   }
   if (trimmed.empty()) return found;

@@ -134,6 +134,17 @@ std::shared_ptr<const Regex> Regex::fixed(std::string_view owner, std::string_vi
 
 Regex::~Regex() { pcre2_code_free(code_); }
 
+std::string escape_literal(std::string_view text) {
+  constexpr std::string_view METACHARACTERS = "\\^$.|?*+()[]{}";
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    if (METACHARACTERS.find(c) != std::string_view::npos) out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 int Regex::group_number(const std::string& name) const {
   int n = pcre2_substring_number_from_name(code_, reinterpret_cast<PCRE2_SPTR>(name.c_str()));
   return n > 0 ? n : -1;

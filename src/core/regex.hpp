@@ -113,6 +113,11 @@ class Matcher {
   pcre2_real_match_data_8* data_;
 };
 
+// `text` as an expression that matches itself: a backslash before each
+// metacharacter, every other character as it is ("John Q. Public" gives
+// "John Q\. Public").
+std::string escape_literal(std::string_view text);
+
 // `text` with every non-overlapping match from byte `from` on replaced by
 // what `write(out, text, matcher)` appends. A match ending past `limit`, an
 // empty match or a search that fails at run time ends the rewriting.

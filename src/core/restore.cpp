@@ -224,7 +224,10 @@ Result<RestoreResult> restore_full(std::string_view text, std::span<const KeyEnt
       display_marker ? fakes_of(key) : std::vector<std::string>();
   auto restored = restore_with_table(text, table->lookup, display_fakes, display_marker, {});
   if (!restored) return std::unexpected(restored.error());
-  return RestoreResult{std::move(*restored), std::move(table->alias_collisions)};
+  RestoreResult result;
+  result.restored = std::move(*restored);
+  result.alias_collisions = std::move(table->alias_collisions);
+  return result;
 }
 
 Result<std::string> restore_with_alternation(std::string_view text, std::span<const KeyEntry> key,
@@ -234,7 +237,7 @@ Result<std::string> restore_with_alternation(std::string_view text, std::span<co
   if (!table) return std::unexpected(table.error());
   if (table->lookup.empty() || text.empty()) return std::string(text);
   const Tokens tokens = tokens_of(table->lookup, {});
-  auto alternation = TokenAlternation::build(tokens.texts, /*digit_guard=*/true);
+  auto alternation = TokenAlternation::build(tokens.texts, TokenGuard::Digits);
   if (!alternation) return std::unexpected(alternation.error());
   return substitute(text, alternation->find_all(text), tokens.originals);
 }

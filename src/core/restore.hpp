@@ -4,6 +4,7 @@
 // the key once and serves any number of texts.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,9 +46,32 @@ Result<std::string> restore_with_table(std::string_view text, const StringMap<st
                                        std::optional<std::string_view> display_marker,
                                        std::span<const std::string> extra_tokens);
 
+// What a guarded restore reports, in this order of kinds.
+enum class GuardEventKind {
+  GuardNoAnchor,        // reserved for the package's own policy; never emitted here
+  ProvenanceFailed,     // count: key entries
+  EmptyKeyWithScope,    // count: key entries
+  OutOfScopePseudonym,  // count and detail: the distinct tokens found
+  AliasCollision,       // count and detail: the distinct losing aliases
+};
+
+struct GuardEvent {
+  GuardEventKind kind;
+  std::uint64_t count;
+  std::optional<std::vector<std::string>> detail;  // sorted, distinct
+};
+
+enum class Outcome {
+  Blocked,   // provenance failed: nothing restored
+  Partial,   // out-of-scope tokens were left in the text
+  Complete,  // everything restorable was restored, or the run was unguarded
+};
+
 struct RestoreResult {
   std::string restored;
-  std::vector<std::string> alias_collisions;
+  std::vector<std::string> alias_collisions;  // one per losing alias claim
+  std::vector<GuardEvent> events;             // none for an unguarded run
+  Outcome outcome = Outcome::Complete;
 };
 
 // One restore of `text` with a key and its aliases.

@@ -126,21 +126,19 @@ bool is_white_space(char32_t c) {
   return std::ranges::binary_search(WHITE_SPACE, c);
 }
 
-std::string_view trim_white_space(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    std::size_t next = begin;
-    if (!is_white_space(decode_utf8(text, next))) break;
-    begin = next;
+bool is_python_space(char32_t c) { return is_white_space(c) || (c >= 0x1C && c <= 0x1F); }
+
+std::string erase_all(std::string_view text, std::string_view needle) {
+  if (needle.empty()) return std::string(text);
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t found = text.find(needle); found != std::string_view::npos;
+       found = text.find(needle, copied)) {
+    out.append(text, copied, found - copied);
+    copied = found + needle.size();
   }
-  std::size_t end = text.size();
-  while (end > begin) {
-    std::size_t last = floor_boundary(text, end - 1);
-    std::size_t next = last;
-    if (!is_white_space(decode_utf8(text, next))) break;
-    end = last;
-  }
-  return text.substr(begin, end - begin);
+  out.append(text, copied);
+  return out;
 }
 
 std::size_t floor_boundary(std::string_view text, std::size_t pos) {

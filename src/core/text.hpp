@@ -70,12 +70,46 @@ std::string zero_padded(std::int64_t value, std::size_t width);
 // Membership in the Unicode White_Space property (25 code points).
 bool is_white_space(char32_t c);
 
-// The text without White_Space characters at either end.
-std::string_view trim_white_space(std::string_view text);
+// Python's str.isspace(): White_Space and the four information separators
+// U+001C-U+001F.
+bool is_python_space(char32_t c);
 
 // Nearest character boundary at or before / at or after `pos`.
 std::size_t floor_boundary(std::string_view text, std::size_t pos);
 std::size_t ceil_boundary(std::string_view text, std::size_t pos);
+
+enum class TrimSide { Front = 1, Back = 2, Both = 3 };
+
+// The text without the characters for which `drop` holds at its front, its
+// back or both ends.
+template <class Drop>
+std::string_view trim_if(std::string_view text, Drop drop, TrimSide side = TrimSide::Both) {
+  std::size_t begin = 0;
+  if (side != TrimSide::Back) {
+    for (std::size_t next = 0; begin < text.size(); begin = next) {
+      if (!drop(decode_utf8(text, next))) break;
+    }
+  }
+  std::size_t end = text.size();
+  if (side != TrimSide::Front) {
+    while (end > begin) {
+      const std::size_t last = floor_boundary(text, end - 1);
+      std::size_t next = last;
+      if (!drop(decode_utf8(text, next))) break;
+      end = last;
+    }
+  }
+  return text.substr(begin, end - begin);
+}
+
+// The text without White_Space characters at either end.
+inline std::string_view trim_white_space(std::string_view text) {
+  return trim_if(text, is_white_space);
+}
+
+// The text with every occurrence of `needle` (found left to right, never
+// overlapping) removed; an empty needle removes nothing.
+std::string erase_all(std::string_view text, std::string_view needle);
 
 // Converts byte positions of one text into character offsets. It remembers
 // the last conversion, so positions converted in increasing order cost only

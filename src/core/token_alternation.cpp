@@ -37,7 +37,7 @@ bool ascii_digits_only(std::string_view token) {
 }  // namespace
 
 Result<TokenAlternation> TokenAlternation::build(std::span<const std::string_view> tokens,
-                                                 bool digit_guard) {
+                                                 TokenGuard guard) {
   TokenAlternation out;
   std::vector<std::string_view> sorted;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
@@ -47,15 +47,16 @@ Result<TokenAlternation> TokenAlternation::build(std::span<const std::string_vie
   }
   std::ranges::stable_sort(sorted, std::ranges::greater{}, &std::string_view::size);
   for (std::size_t first = 0; first < sorted.size(); first += CHUNK_SIZE) {
-    std::string source;
+    std::string source = guard == TokenGuard::Words ? R"((?<![A-Za-z0-9_-])(?:)" : "";
     const std::size_t last = std::min(sorted.size(), first + CHUNK_SIZE);
     for (std::size_t i = first; i < last; ++i) {
       if (i > first) source += '|';
-      const bool guarded = digit_guard && ascii_digits_only(sorted[i]);
+      const bool guarded = guard == TokenGuard::Digits && ascii_digits_only(sorted[i]);
       if (guarded) source += R"((?<!\d))";
       append_literal(source, sorted[i]);
       if (guarded) source += R"((?!\d))";
     }
+    if (guard == TokenGuard::Words) source += R"()(?![A-Za-z0-9_-]))";
     auto compiled = Regex::compile(source, FIXED_STEP_LIMIT, /*metered=*/false);
     if (!compiled) return fail("Invalid restore pattern: " + compiled.error().message);
     out.chunks_.push_back(std::move(*compiled));

@@ -1,7 +1,7 @@
-// The literal-token matching of TokenMatcher done the plain way: the tokens,
-// longest first, joined into PCRE2 alternations of at most 4096 tokens each,
-// scanned together leftmost first. Kept as the reference the automaton is
-// checked against; restoration itself runs the automaton.
+// The literal-token matching of TokenMatcher (and of find_whole_tokens) done
+// the plain way: the tokens, longest first, joined into PCRE2 alternations of
+// at most 4096 tokens each, scanned together leftmost first. Kept as the
+// reference the automata are checked against; restoration runs the automata.
 #pragma once
 
 #include <memory>
@@ -16,13 +16,19 @@
 
 namespace vexil::core {
 
+enum class TokenGuard {
+  None,
+  Digits,  // a token of ASCII digits only never touches a decimal digit
+  Words,   // no token touches an ASCII letter or digit, "_" or "-"
+};
+
 class TokenAlternation {
  public:
   static constexpr std::size_t CHUNK_SIZE = 4096;
 
   // Fails with "Invalid restore pattern: <engine error>". Empty tokens are
   // left out (they would match everywhere and nothing).
-  static Result<TokenAlternation> build(std::span<const std::string_view> tokens, bool digit_guard);
+  static Result<TokenAlternation> build(std::span<const std::string_view> tokens, TokenGuard guard);
 
   // The same matches as TokenMatcher::find_all; a search that hits its step
   // limit leaves the rest of the text unmatched.

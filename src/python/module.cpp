@@ -22,7 +22,9 @@
 #include "pseudonym.hpp"
 #include "redact_l1.hpp"
 #include "replace.hpp"
+#include "reserved_range.hpp"
 #include "restore.hpp"
+#include "restore_safety.hpp"
 #include "shake_rng.hpp"
 #include "type_info.hpp"
 #include "types.hpp"
@@ -44,6 +46,7 @@ PyMethodDef* function_table() {
         table_entry(RESOLVE_MARKER),
         table_entry(MARK_FOR_DISPLAY),
         table_entry(STRIP_DISPLAY_MARKERS),
+        table_entry(SCAN_FOR_POLLUTION),
         table_entry(RESOLVE_SALT),
         table_entry(TYPE_SEED_OFFSET),
         table_entry(MASK_LANDLINE),
@@ -59,6 +62,8 @@ PyMethodDef* function_table() {
         table_entry(NORMALIZE_GRAMMAR_EN),
         table_entry(BUILD_TYPE_INFO),
         table_entry(REPLACE),
+        table_entry(RESTORE_GUARDED),
+        table_entry(CHECK_RESTORE_SAFETY),
         table_entry(RESTORE),
         table_entry(MATCH_PATTERNS),
         table_entry(BUILTIN_PATTERNS),
@@ -72,11 +77,13 @@ PyMethodDef* function_table() {
         table_entry(REDACT_L1),
         table_entry(SEED_FROM_VALUE),
         // functions without arguments
+        table_entry(RESERVED_RANGE_PATTERNS),
         table_entry(BUILTIN_FAKER_NAMES),
         table_entry(SELF_REF_PRONOUNS),
         // private test entries
         table_entry(DETECT_ATTRIBUTES),
         table_entry(RESTORE_WITH_ALTERNATION),
+        table_entry(FIND_WHOLE_TOKENS),
     };
     // clang-format on
     for (const Function& function : data_exports()) methods.push_back(table_entry(function));

@@ -156,6 +156,12 @@ def _detect_attributes(text: str, evidence: Sequence[PatternMatch], detector: st
     identifiers add proximity weight. Offsets are those of `text`.
     """
 
+def _find_whole_tokens(text: str, tokens: Sequence[str], alternation: bool = False) -> list[tuple[int, int]]:
+    """Test entry: the (start, end) character spans where tokens stand as whole
+    words, found by the marked automaton or, with alternation, by the
+    word-guarded chunked alternation.
+    """
+
 def _restore_with_alternation(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None) -> str:
     """Test entry: restore() without a marker, matching the tokens with chunked
     longest-first alternations instead of the automaton.
@@ -184,6 +190,16 @@ def builtin_patterns(lang: str) -> list[dict[str, str | bool]]:
 
     The core is the single source of these tables; an unknown language code
     gives an empty list.
+    """
+
+def check_restore_safety(redacted: str, llm_output: str, key: dict[str, str]) -> list[str]:
+    """Warnings about llm_output, the answer to redacted, before the pseudonyms
+    of key are restored: a pseudonym that appears more often than it was sent
+    (injection), one within 100 characters of an e-mail address, a link or a
+    verb such as 'send' (exfiltration; one warning per pseudonym), and more
+    reserved-range values than were sent (fabrication). Never raises for the
+    texts: over the input ceiling it returns one warning that nothing was
+    checked. The interpreter lock is released.
     """
 
 def detect_l1(text: str, lang: Sequence[str], known_names: Sequence[str] | None = None, *, cancel_token: CancelToken | None = None) -> tuple[list[PatternMatch], list[PatternMatch], list[PatternMatch], list[PatternMatch], list[PatternMatch], list[Hint], list[PatternMatch]]:
@@ -423,6 +439,11 @@ def reserved_person_names_en() -> list[str]:
 def reserved_person_names_zh() -> list[str]:
     """Reserved Chinese fake person names (RESERVED_PERSON_NAMES_ZH, an ordered list)."""
 
+def reserved_range_patterns() -> list[tuple[str, str]]:
+    """Return the 21 (name, expression) rows of the reserved-range scanner, in
+    scan order, with the shipped fake pools.
+    """
+
 def resolve_collision(label: str, used: set[str] | frozenset[str]) -> str:
     """Return label, or label with the first suffix that makes it unused.
 
@@ -455,6 +476,21 @@ def restore(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | 
     released.
     """
 
+def restore_guarded(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None, display_marker: str | None = None, nonce: str | None = None, scope: Sequence[str] | None = None) -> tuple[str, list[str], list[dict[str, Any]], str]:
+    """Restore like restore(), but only a text that echoes nonce, and only the
+    fakes named in scope; return (restored, alias_collisions, events, outcome).
+
+    The nonce (16 characters at least) must end the text, behind white space
+    and wrapping punctuation, or stand alone on a line; otherwise the text
+    comes back unchanged with one 'provenance_failed' event and the outcome
+    'blocked'. Otherwise the nonce is removed and out-of-scope tokens stay as
+    they are; events ({'kind', 'count', 'tokens'}) report them, a scope that
+    names no fake of the key, and alias collisions; the outcome is 'partial'
+    when out-of-scope tokens were left, else 'complete'. Without a nonce the
+    scope is ignored and the call is restore() with no events. The
+    interpreter lock is released.
+    """
+
 def restore_lost_coverage(pre_merge: Sequence[PatternMatch], merged_spans: Sequence[tuple[int, int]], filtered: Sequence[PatternMatch], types: set[str] | frozenset[str] | None, types_exclude: set[str] | frozenset[str] | None, drop_self_reference: bool, text: str) -> tuple[list[PatternMatch], list[str]]:
     """Re-admit detections absorbed by merging whose absorber was filtered out.
 
@@ -471,6 +507,16 @@ def rfc5737_prefixes() -> list[str]:
 
 def rfc7042_mac_prefix() -> str:
     """RFC 7042 documentation MAC prefix (RFC7042_MAC_PREFIX, a str)."""
+
+def scan_for_pollution(text: str, overrides: dict[str, Sequence[str]] | None = None) -> list[tuple[int, int, str]]:
+    """Find reserved-range values (fakes) in text: (start, end, row name) with
+    character offsets, left to right, never overlapping; at one start the
+    earlier row wins.
+
+    overrides maps row names to literal texts that replace the row's
+    expression; an empty list removes the row; unknown names are ignored.
+    The interpreter lock is released.
+    """
 
 def score_person_candidates_en(text: str, candidates: Sequence[tuple[int, int]], pii_entities: Sequence[PatternMatch] | None = None, threshold: float | None = None) -> list[bool]:
     """Keep (True) or drop each candidate name span, in the given order.
