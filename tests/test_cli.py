@@ -91,3 +91,51 @@ def test_restore_refuses_a_file_without_a_key(tmp_path):
     key_file.write_text("[]", encoding="utf-8")
     result = run("restore", "--key", str(key_file), "-", stdin="x")
     assert result.returncode == 1 and "holds no \"key\" object" in result.stderr
+
+
+def redacted_with_key(tmp_path, text):
+    key_file = tmp_path / "key.json"
+    redacted = run("redact", "-", "--salt", "7", "--key-out", str(key_file), stdin=text).stdout
+    return redacted, key_file
+
+
+def test_redact_records_the_type_of_each_fake(tmp_path):
+    _, key_file = redacted_with_key(tmp_path, "客户张伟的手机是13800138000")
+    document = json.loads(key_file.read_text(encoding="utf-8"))
+    types = {document["key"][fake]: type_ for fake, type_ in document["types"].items()}
+    assert types == {"张伟": "person", "13800138000": "phone"}
+
+
+NONCE = "n0nce-7f3a9c2e41d8"
+
+
+def test_guarded_restore_needs_the_nonce_and_keeps_to_the_scope(tmp_path):
+    text = "客户张伟的手机是13800138000"
+    redacted, key_file = redacted_with_key(tmp_path, text)
+    answer = f"{redacted}\n{NONCE}\n"
+    result = run("restore", "--key", str(key_file), "--nonce", NONCE, "-", stdin=answer)
+    assert (result.returncode, result.stdout) == (0, text)
+    assert json.loads(result.stderr) == {"events": [], "outcome": "complete"}
+
+    result = run("restore", "--key", str(key_file), "--nonce", NONCE, "--scope", "phone", "-",
+                 stdin=answer)
+    assert "13800138000" in result.stdout and "张伟" not in result.stdout
+    report = json.loads(result.stderr)
+    assert report["outcome"] == "partial"
+    assert [e["kind"] for e in report["events"]] == ["out_of_scope_pseudonym"]
+
+    result = run("restore", "--key", str(key_file), "--nonce", NONCE, "-", stdin=redacted)
+    assert (result.returncode, result.stdout) == (3, redacted)
+    assert json.loads(result.stderr)["outcome"] == "blocked"
+
+
+def test_restore_check_prints_the_safety_warnings(tmp_path):
+    redacted, key_file = redacted_with_key(tmp_path, "客户张伟的手机是13800138000")
+    redacted_file = tmp_path / "redacted.txt"
+    redacted_file.write_text(redacted, encoding="utf-8")
+    fake = next(iter(json.loads(key_file.read_text(encoding="utf-8"))["types"]))
+    answer = f"{redacted} {fake}"
+    result = run("restore", "--key", str(key_file), "--check", str(redacted_file), "-", stdin=answer)
+    assert result.returncode == 0
+    assert result.stderr.startswith(f"warning: Pseudonym '{fake}' appears 2x in LLM output")
+    assert "张伟" not in result.stderr and "13800138000" not in result.stderr

@@ -1,7 +1,8 @@
 """Command line: ``python -m vexil_redact scan FILE`` prints matches as JSON
 lines; ``detect FILE`` prints the fast detection's seven parts as one JSON
 document; ``redact FILE`` prints the redacted text and can write its key;
-``restore --key KEY FILE`` puts the originals back."""
+``restore --key KEY FILE`` puts the originals back, optionally guarded by a
+nonce and a scope and checked against the redacted text."""
 
 import argparse
 import json
@@ -86,13 +87,22 @@ def _strategies(pairs):
     return config
 
 
-def _write_key(path, key, aliases):
+def _write_key(path, key, aliases, types):
     # The key holds the originals: the file is created for its owner alone.
     descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)
     os.fchmod(descriptor, 0o600)
     with os.fdopen(descriptor, "w", encoding="utf-8") as handle:
-        json.dump({"key": key, "aliases": aliases}, handle, ensure_ascii=False, indent=2)
+        json.dump({"key": key, "aliases": aliases, "types": types}, handle, ensure_ascii=False,
+                  indent=2)
         handle.write("\n")
+
+
+def _fake_types(key, entities):
+    """The type of each fake: that of the entity its original was found as."""
+    type_of = {}
+    for entity in entities:
+        type_of.setdefault(entity.text, entity.type)
+    return {fake: type_of[original] for fake, original in key.items() if original in type_of}
 
 
 def _redact(args):
@@ -103,18 +113,51 @@ def _redact(args):
     redacted, key, aliases, _, _ = _core.redact_l1(
         text, langs, type_info=type_info, salt=args.salt, keep_whitelist=set())
     if args.key_out:
-        _write_key(args.key_out, key, aliases)
+        _write_key(args.key_out, key, aliases, _fake_types(key, entities))
     sys.stdout.write(redacted)
 
 
-def _restore(args):
-    with open(args.key, encoding="utf-8") as handle:
+def _load_key(path):
+    with open(path, encoding="utf-8") as handle:
         document = json.load(handle)
     if not isinstance(document, dict) or not isinstance(document.get("key"), dict):
         raise ValueError("the key file holds no \"key\" object (write one with redact --key-out)")
+    return document
+
+
+def _scope(types, document):
+    """The fakes of the listed types; every fake of the key without --scope."""
+    if types is None:
+        return list(document["key"])
+    fake_types = document.get("types")
+    if not isinstance(fake_types, dict):
+        raise ValueError("the key file records no types (write it with redact --key-out)")
+    wanted = set(types.split(","))
+    return [fake for fake, type_ in fake_types.items() if type_ in wanted]
+
+
+BLOCKED = 3  # exit status of a guarded restore whose answer did not echo the nonce
+
+
+def _restore(args):
+    document = _load_key(args.key)
+    key, aliases = document["key"], document.get("aliases") or None
     text = _read_text(args.file)
-    restored, _ = _core.restore(text, document["key"], document.get("aliases") or None)
+    if args.check is not None:
+        with open(args.check, encoding="utf-8") as handle:
+            redacted = handle.read()
+        for warning in _core.check_restore_safety(redacted, text, key):
+            print(f"warning: {warning}", file=sys.stderr)
+    if args.nonce is None:
+        if args.scope is not None:
+            raise ValueError("--scope needs --nonce")
+        sys.stdout.write(_core.restore(text, key, aliases)[0])
+        return 0
+    restored, _, events, outcome = _core.restore_guarded(
+        text, key, aliases, nonce=args.nonce, scope=_scope(args.scope, document))
+    print(json.dumps({"events": events, "outcome": outcome}, ensure_ascii=False), file=sys.stderr)
     sys.stdout.write(restored)
+    return BLOCKED if outcome == "blocked" else 0
 
 
 def main(argv=None):
@@ -142,13 +185,23 @@ def main(argv=None):
     restore = commands.add_parser("restore", help="put the originals back into a redacted text or a model's answer")
     restore.add_argument("file", help="UTF-8 text file, or - for standard input")
     restore.add_argument("--key", required=True, metavar="FILE", help="key file written by redact --key-out")
+    restore.add_argument("--nonce", metavar="N",
+                         help="restore only if the text echoes N (at its end or on a line of its own); "
+                              "prints the events and the outcome as JSON on standard error, "
+                              f"exit status {BLOCKED} when blocked")
+    restore.add_argument("--scope", metavar="TYPE,...",
+                         help="with --nonce: restore only the fakes of these types (default: all)")
+    restore.add_argument("--check", metavar="REDACTED_FILE",
+                         help="compare with the redacted text sent to the model and print safety warnings "
+                              "on standard error")
     restore.set_defaults(run=_restore)
     args = parser.parse_args(argv)
     try:
-        args.run(args)
+        status = args.run(args)
     except (OSError, ValueError, UnicodeError) as error:
         # Messages never carry input values, so they are safe to print.
         parser.exit(1, f"error: {error}\n")
+    sys.exit(status or 0)
 
 
 if __name__ == "__main__":
