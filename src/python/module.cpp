@@ -23,7 +23,9 @@
 #include "redact_l1.hpp"
 #include "replace.hpp"
 #include "restore.hpp"
+#include "risk.hpp"
 #include "shake_rng.hpp"
+#include "streaming.hpp"
 #include "type_info.hpp"
 #include "types.hpp"
 
@@ -44,6 +46,7 @@ PyMethodDef* function_table() {
         table_entry(RESOLVE_MARKER),
         table_entry(MARK_FOR_DISPLAY),
         table_entry(STRIP_DISPLAY_MARKERS),
+        table_entry(ASSESS_RISK),
         table_entry(RESOLVE_SALT),
         table_entry(TYPE_SEED_OFFSET),
         table_entry(MASK_LANDLINE),
@@ -71,6 +74,13 @@ PyMethodDef* function_table() {
         table_entry(DETECT_L1),
         table_entry(REDACT_L1),
         table_entry(SEED_FROM_VALUE),
+        table_entry(STREAMING_CONTEXT_CUT),
+        table_entry(STREAMING_EMIT_POSSIBLE),
+        table_entry(STREAMING_RESTORER_SPLIT),
+        table_entry(STREAMING_LAST_BOUNDARY_INDEX),
+        table_entry(STREAMING_EFFECTIVE_MAX_BUFFER),
+        table_entry(STREAMING_UNCLOSED_JWT_OPENER_START),
+        table_entry(STREAMING_UNCLOSED_PEM_OPENER_START),
         // functions without arguments
         table_entry(BUILTIN_FAKER_NAMES),
         table_entry(SELF_REF_PRONOUNS),
