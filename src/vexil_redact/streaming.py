@@ -27,8 +27,9 @@ CARRY_WINDOW = 256             # characters a forced flush keeps back
 DEFAULT_MAX_BUFFER = 4096
 # Every detection also scans the left and right context again (about
 # 2 * EVIDENCE_CONTEXT_WINDOW characters): emitting at least this much at a
-# time keeps that re-scan near half the text instead of several times it.
-DEFAULT_MIN_EMIT = 512
+# time keeps that re-scan near a quarter of the text instead of several
+# times it (bench/streaming.py measures the trade against latency).
+DEFAULT_MIN_EMIT = 1024
 MIN_MAX_BUFFER = 1024
 # The buffer may grow to the ceiling plus one slice of input; at four bytes a
 # character this keeps every detection call under the core's input ceiling.
