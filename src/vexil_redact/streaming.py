@@ -34,6 +34,9 @@ MIN_MAX_BUFFER = 1024
 # The buffer may grow to the ceiling plus one slice of input; at four bytes a
 # character this keeps every detection call under the core's input ceiling.
 MAX_MAX_BUFFER = 65536
+# Restore text held without a boundary; with one slice of input it stays far
+# under the input ceiling, and a feed copies no more than this.
+DEFAULT_MAX_RESIDUAL = 16384
 SELF_REF_PRONOUNS = frozenset(_core.self_ref_pronouns())
 
 
@@ -188,7 +191,7 @@ class StreamRestorer:
     exists, so the held text stays bounded.
     """
 
-    def __init__(self, key, aliases=None, *, max_residual=MAX_MAX_BUFFER):
+    def __init__(self, key, aliases=None, *, max_residual=DEFAULT_MAX_RESIDUAL):
         self._restorer = _core.StructuredRestorer(key, aliases)
         tokens = list(key) + [spelling for spellings in (aliases or {}).values() for spelling in spellings]
         self._token_chars = frozenset("".join(tokens))
