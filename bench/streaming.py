@@ -2,8 +2,8 @@
 in 64-byte chunks against the one-shot redaction of the same text in the
 same run (redact_l1 alone, its type settings prepared untimed; the command
 line's road detects once more for them): the overhead ratio and the latency each feed() adds (p50, p99, max),
-for the default min_emit and two others. The best of two runs counts: the
-machine is shared.
+for the default min_emit and two others. Totals are processor time, the
+best of two runs: the machine is shared, and wall time follows its load.
 Run on demand (`make bench`)."""
 
 import time
@@ -38,13 +38,13 @@ def streamed(chunks, min_emit):
     redactor = StreamRedactor(LANGS, salt=SALT, min_emit=min_emit)
     latencies, out = [], []
     clock = time.perf_counter
-    started = clock()
+    started = time.process_time()
     for chunk in chunks:
         before = clock()
         out.append(redactor.feed(chunk))
         latencies.append(clock() - before)
     out.append(redactor.finish())
-    return clock() - started, latencies, "".join(out), redactor
+    return time.process_time() - started, latencies, "".join(out), redactor
 
 
 def percentile(values, p):
@@ -59,11 +59,11 @@ def main():
     type_info = _core.build_type_info(redaction_entities(text, LANGS), None, LANGS)
     t_one = float("inf")
     for _ in range(2):
-        started = time.perf_counter()
+        started = time.process_time()
         one_shot(text, type_info)
-        t_one = min(t_one, time.perf_counter() - started)
+        t_one = min(t_one, time.process_time() - started)
     print(f"one-shot redaction of {mb:.2f} MB: {t_one:.2f} s ({mb / t_one:.2f} MB/s)")
-    for min_emit in (DEFAULT_MIN_EMIT, DEFAULT_MIN_EMIT // 2, DEFAULT_MIN_EMIT * 2):
+    for min_emit in (DEFAULT_MIN_EMIT, DEFAULT_MIN_EMIT // 2, DEFAULT_MIN_EMIT // 4):
         t_stream, latencies, output, redactor = min((streamed(chunks, min_emit) for _ in range(2)),
                                                     key=lambda run: run[0])
         restorer = StreamRestorer(redactor.key, redactor.aliases)

@@ -9,7 +9,8 @@ import pytest
 
 from vexil_redact import _core
 from vexil_redact.detection import redaction_entities
-from vexil_redact.streaming import EVIDENCE_CONTEXT_WINDOW, StreamRedactor, StreamRestorer
+from vexil_redact.streaming import (DEFAULT_MIN_EMIT, EVIDENCE_CONTEXT_WINDOW, StreamRedactor,
+                                    StreamRestorer)
 
 LANGS = ["zh", "en"]
 SALT = 7
@@ -46,10 +47,11 @@ def long_text(seed, size=12_000):
     return "".join(parts)
 
 
-def chunked(text, rng, largest=4096):
+def chunked(text, rng):
+    """Chunks of 1 to 4096 characters, as many below 64 as above."""
     at = 0
     while at < len(text):
-        size = rng.randint(1, rng.choice([8, 64, 512, largest]))
+        size = int(2 ** rng.uniform(0, 12))
         yield text[at:at + size]
         at += size
 
@@ -88,10 +90,11 @@ def test_redaction_entities_are_what_redact_l1_replaces(text, langs):
     assert (replaced, key, aliases) == expected[:3]
 
 
-@pytest.mark.parametrize("seed", [1, 2])
-def test_streamed_redaction_round_trips_and_covers_the_one_shot(seed):
+@pytest.mark.parametrize("seed, min_emit", [(1, 0), (2, 0), (3, DEFAULT_MIN_EMIT)])
+def test_streamed_redaction_round_trips_and_covers_the_one_shot(seed, min_emit):
     text = long_text(seed)
-    pieces, redactor = stream_redact(text, random.Random(seed))
+    pieces, redactor = stream_redact(text, random.Random(seed), min_emit=min_emit)
+    assert len(pieces) > (10 if min_emit == 0 else 3)
     streamed = "".join(out for out, _ in pieces)
     key, aliases = redactor.key, redactor.aliases
     assert _core.restore(streamed, key, aliases)[0] == text

@@ -26,10 +26,11 @@ EVIDENCE_CONTEXT_WINDOW = 128  # characters of right context the detectors need
 CARRY_WINDOW = 256             # characters a forced flush keeps back
 DEFAULT_MAX_BUFFER = 4096
 # Every detection also scans the left and right context again (about
-# 2 * EVIDENCE_CONTEXT_WINDOW characters): emitting at least this much at a
-# time keeps that re-scan near a quarter of the text instead of several
-# times it (bench/streaming.py measures the trade against latency).
-DEFAULT_MIN_EMIT = 1024
+# 2 * EVIDENCE_CONTEXT_WINDOW characters) and pays a per-call cost: emitting
+# at least this much at a time keeps a stream of small chunks under twice the
+# one-shot cost (bench/streaming.py measures the trade against latency; a
+# caller that wants output sooner passes a smaller min_emit).
+DEFAULT_MIN_EMIT = 2048
 MIN_MAX_BUFFER = 1024
 # The buffer may grow to the ceiling plus one slice of input; at four bytes a
 # character this keeps every detection call under the core's input ceiling.
@@ -99,6 +100,9 @@ class StreamRedactor:
 
     def feed(self, chunk):
         """Take the next chunk; return the redacted text now safe to emit."""
+        if len(chunk) <= self._max_buffer:
+            self._buffer += chunk
+            return self._drain(force=False)
         out = []
         for piece in _pieces(chunk, self._max_buffer):
             self._buffer += piece
@@ -114,8 +118,12 @@ class StreamRedactor:
 
     def _drain(self, force):
         buffer, ctx = self._buffer, self._ctx_len
-        ceiling = _core.streaming_effective_max_buffer(buffer, self._max_buffer)
+        # Below the base ceiling (never above the raised one) with too little
+        # new text: nothing to do, and nothing to scan.
         fresh = len(buffer) - EVIDENCE_CONTEXT_WINDOW - ctx
+        if not force and len(buffer) < self._max_buffer and fresh < self._min_emit:
+            return ""
+        ceiling = _core.streaming_effective_max_buffer(buffer, self._max_buffer)
         if not force and len(buffer) < ceiling and fresh < self._min_emit:
             return ""
         if not _core.streaming_emit_possible(buffer, ctx, ceiling, EVIDENCE_CONTEXT_WINDOW, force):
