@@ -128,6 +128,17 @@ def test_one_value_gets_one_replacement_across_the_stream():
     assert "".join(out for out, _ in pieces).count(replacement) == 2
 
 
+def test_english_verbs_are_repaired_after_pseudonymised_pronouns_in_every_emit():
+    text = "I am late, call 415-555-0134. I have a cat. " * 30
+    redactor = StreamRedactor(["en"], salt=SALT, config={"self_reference": {"strategy": "pseudonym"}},
+                              min_emit=0)
+    outs = [redactor.feed(text[i:i + 50]) for i in range(0, len(text), 50)] + [redactor.finish()]
+    streamed = "".join(outs)
+    assert sum(1 for out in outs if out) > 5
+    assert streamed.count(" is late") == 30 and streamed.count(" has a cat") == 30
+    assert " am " not in streamed and " have " not in streamed
+
+
 def test_a_carried_key_keeps_its_replacements():
     redactor = StreamRedactor(["zh"], salt=SALT, key={"P-00042": "张伟"})
     out = redactor.feed("客户张伟来了。") + redactor.finish()

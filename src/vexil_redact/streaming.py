@@ -81,7 +81,7 @@ class StreamRedactor:
         self._ctx_len = 0   # leading characters of the buffer already emitted
         self._emitted = 0   # input characters emitted so far
         # Redacted pronouns turn on English verb repair, as in redact_l1.
-        self._pronouns = [v for v in (key or {}).values() if v in SELF_REF_PRONOUNS]
+        self._pronouns = {v for v in (key or {}).values() if v in SELF_REF_PRONOUNS}
 
     @property
     def key(self):
@@ -118,13 +118,13 @@ class StreamRedactor:
 
     def _drain(self, force):
         buffer, ctx = self._buffer, self._ctx_len
-        # Below the base ceiling (never above the raised one) with too little
-        # new text: nothing to do, and nothing to scan.
-        fresh = len(buffer) - EVIDENCE_CONTEXT_WINDOW - ctx
-        if not force and len(buffer) < self._max_buffer and fresh < self._min_emit:
+        quiet = not force and len(buffer) - EVIDENCE_CONTEXT_WINDOW - ctx < self._min_emit
+        # The raised ceiling is never below the base one: a quiet feed under
+        # the base needs no scan at all.
+        if quiet and len(buffer) < self._max_buffer:
             return ""
         ceiling = _core.streaming_effective_max_buffer(buffer, self._max_buffer)
-        if not force and len(buffer) < ceiling and fresh < self._min_emit:
+        if quiet and len(buffer) < ceiling:
             return ""
         if not _core.streaming_emit_possible(buffer, ctx, ceiling, EVIDENCE_CONTEXT_WINDOW, force):
             return ""
@@ -166,10 +166,10 @@ class StreamRedactor:
     def _redact(self, piece, entities, langs):
         type_info = _core.build_type_info(entities, self._config, langs)
         out = self._session.redact_cell(piece, entities, type_info)
-        self._pronouns += [e.text for e in entities if e.text in SELF_REF_PRONOUNS
-                           and not (e.type == "self_reference" and e.text in self._keep_whitelist)]
+        self._pronouns.update(e.text for e in entities if e.text in SELF_REF_PRONOUNS
+                              and not (e.type == "self_reference" and e.text in self._keep_whitelist))
         if langs and langs[0] == "en":
-            out = _core.normalize_grammar_en(out, self._pronouns)
+            out = _core.normalize_grammar_en(out, sorted(self._pronouns))
         return out
 
 
