@@ -25,7 +25,9 @@
 #include "reserved_range.hpp"
 #include "restore.hpp"
 #include "restore_safety.hpp"
+#include "risk.hpp"
 #include "shake_rng.hpp"
+#include "streaming.hpp"
 #include "type_info.hpp"
 #include "types.hpp"
 
@@ -47,6 +49,7 @@ PyMethodDef* function_table() {
         table_entry(MARK_FOR_DISPLAY),
         table_entry(STRIP_DISPLAY_MARKERS),
         table_entry(SCAN_FOR_POLLUTION),
+        table_entry(ASSESS_RISK),
         table_entry(RESOLVE_SALT),
         table_entry(TYPE_SEED_OFFSET),
         table_entry(MASK_LANDLINE),
@@ -76,6 +79,13 @@ PyMethodDef* function_table() {
         table_entry(DETECT_L1),
         table_entry(REDACT_L1),
         table_entry(SEED_FROM_VALUE),
+        table_entry(STREAMING_CONTEXT_CUT),
+        table_entry(STREAMING_EMIT_POSSIBLE),
+        table_entry(STREAMING_RESTORER_SPLIT),
+        table_entry(STREAMING_LAST_BOUNDARY_INDEX),
+        table_entry(STREAMING_EFFECTIVE_MAX_BUFFER),
+        table_entry(STREAMING_UNCLOSED_JWT_OPENER_START),
+        table_entry(STREAMING_UNCLOSED_PEM_OPENER_START),
         // functions without arguments
         table_entry(RESERVED_RANGE_PATTERNS),
         table_entry(BUILTIN_FAKER_NAMES),

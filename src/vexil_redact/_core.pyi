@@ -167,6 +167,18 @@ def _restore_with_alternation(text: str, key: dict[str, str], aliases: dict[str,
     longest-first alternations instead of the automaton.
     """
 
+def assess_risk(entities: Sequence[tuple[str, int]], lang: str) -> tuple[float, str, list[tuple[str, int]], list[str], list[str], bool, list[str], bool]:
+    """Score the privacy risk of found types; entities are (type, level) pairs with
+    level 1 low, 2 medium, 3 high, 4 critical.
+
+    Return (score, level, entities, reasons, pipl_articles,
+    gdpr_special_category, hipaa_phi_categories, gdpr_art10): a score from 0 to
+    1 (the highest level times 0.25, plus bonuses for several serious types,
+    a self-reference next to sensitive data and a quasi-identifier pair),
+    its level (none, low, medium, high, critical), the reasons, and the
+    compliance categories of the types for the text's language lang.
+    """
+
 def build_type_info(entities: Sequence[PatternMatch], config: dict[str, dict[str, Any]] | None = None, langs: Sequence[str] | None = None, registry_defaults: dict[str, dict[str, Any]] | None = None) -> dict[str, dict[str, Any]]:
     """Return the replacement settings of each PII type found in `entities`.
 
@@ -537,6 +549,52 @@ def seed_from_value(value: str, type_: str, salt: bytes) -> bytes:
 def self_ref_pronouns() -> list[str]:
     """The first-person pronouns whose redaction triggers the grammar repair
     (SELF_REF_PRONOUNS, an ordered list).
+    """
+
+def streaming_context_cut(text: str, spans: Sequence[tuple[int, int, str]], ctx_len: int, max_buffer: int, w: int, force_flush: bool) -> tuple[int, bool]:
+    """Return (cut, redetect): where the buffer text may be emitted up to.
+
+    The first ctx_len characters were emitted before and stay as left context;
+    cut == ctx_len means hold. A cut is the last sentence boundary at least w
+    characters before the end, moved left until no span (start, end, type)
+    straddles it; failing that, once the buffer reaches max_buffer, a forced
+    drain keeps the last 256 characters back. redetect is true when the drain
+    falls inside an entity that reaches into the context: detect the emitted
+    slice [ctx_len, cut) again on its own. force_flush emits everything.
+    """
+
+def streaming_effective_max_buffer(combined: str, base: int) -> int:
+    """Return the force-flush ceiling for the buffer combined: base, plus 11000
+    while it holds a private-key begin marker, plus 8192 while a token is
+    arriving at its end or a closed one longer than 256 bytes is in it
+    (saturating at the largest 64-bit value).
+    """
+
+def streaming_emit_possible(text: str, ctx_len: int, max_buffer: int, w: int, force_flush: bool) -> bool:
+    """Return False only when streaming_context_cut is certain to hold, so that
+    detecting the buffer can be skipped; spans are not needed for that.
+    """
+
+def streaming_last_boundary_index(text: str) -> int:
+    """Return the index just after the last sentence boundary of text, or -1.
+
+    A line feed, 。, ！, ？ or ； ends a sentence anywhere; . ! ? ; only when a
+    space, tab or line feed follows them within the text.
+    """
+
+def streaming_restorer_split(buffer: str) -> tuple[str, str]:
+    """Return (complete, residual): the buffer up to its last sentence boundary,
+    to be restored now, and the rest, to be kept; ('', buffer) without one.
+    """
+
+def streaming_unclosed_jwt_opener_start(combined: str) -> int | None:
+    """Return where a token run reaching the end of combined starts (at its
+    'eyJ'), or None when there is none or it is already a complete token.
+    """
+
+def streaming_unclosed_pem_opener_start(combined: str) -> int | None:
+    """Return where the last private-key begin marker of combined starts when no
+    end marker follows it, else None.
     """
 
 def strip_display_markers(text: str, marker: str | None) -> str:
