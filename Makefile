@@ -33,6 +33,10 @@ run: build
 	cat build/sample-redacted.txt
 	$(PY) -m vexil_redact restore --key build/sample-key.json build/sample-redacted.txt > build/sample-restored.txt
 	cmp examples/sample.txt build/sample-restored.txt && echo "round trip: the restored text equals the input"
+	$(PY) -m vexil_redact redact - --stream --salt 7 --key-out build/sample-stream-key.json < examples/sample.txt > build/sample-stream-redacted.txt
+	$(PY) -m vexil_redact restore --stream --key build/sample-stream-key.json - < build/sample-stream-redacted.txt > build/sample-stream-restored.txt
+	cmp examples/sample.txt build/sample-stream-restored.txt && echo "streamed round trip: the restored text equals the input"
+	$(PY) -m vexil_redact risk examples/sample.txt
 
 test: build
 	$(PY) -m pytest -q

@@ -1,6 +1,7 @@
 """The command line: scan a file or standard input, print JSON lines."""
 
 import json
+import select
 import subprocess
 import sys
 
@@ -139,3 +140,54 @@ def test_restore_check_prints_the_safety_warnings(tmp_path):
     assert result.returncode == 0
     assert result.stderr.startswith(f"warning: Pseudonym '{fake}' appears 2x in LLM output")
     assert "张伟" not in result.stderr and "13800138000" not in result.stderr
+
+
+def run_fed_in_pieces(*args, text, piece=7):
+    """Runs a command whose standard input arrives in small pieces; also
+    tells whether output came before the input was closed."""
+    proc = subprocess.Popen([sys.executable, "-m", "vexil_redact", *args], stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    data = text.encode()
+    for start in range(0, len(data), piece):  # pieces split characters too
+        proc.stdin.write(data[start:start + piece])
+        proc.stdin.flush()
+    early = bool(select.select([proc.stdout], [], [], 60)[0])
+    proc.stdin.close()
+    out, err = proc.stdout.read().decode(), proc.stderr.read().decode()
+    proc.wait()
+    return proc.returncode, out, err, early
+
+
+STREAMED_TEXT = "".join(f"第{i}位客户张伟的手机是1380013{i:04d}。Please call Alice Smith at "
+                        f"(415) 555-01{i % 100:02d} today.\n" for i in range(120))
+
+
+def test_stream_redaction_and_restore_through_a_pipe(tmp_path):
+    key_file = tmp_path / "key.json"
+    status, redacted, err, early = run_fed_in_pieces(
+        "redact", "-", "--stream", "--salt", "7", "--key-out", str(key_file), text=STREAMED_TEXT)
+    assert (status, err, early) == (0, "", True)
+    assert "13800130042" not in redacted and "张伟" not in redacted
+    document = json.loads(key_file.read_text(encoding="utf-8"))
+    assert set(document["types"].values()) >= {"person", "phone"}
+
+    status, restored, err, early = run_fed_in_pieces("restore", "--stream", "--key", str(key_file), "-",
+                                                     text=redacted)
+    assert (status, restored, err, early) == (0, STREAMED_TEXT, "", True)
+    assert run("restore", "--key", str(key_file), "-", stdin=redacted).stdout == STREAMED_TEXT
+
+
+def test_stream_restore_refuses_whole_answer_checks(tmp_path):
+    _, key_file = redacted_with_key(tmp_path, "客户张伟")
+    result = run("restore", "--stream", "--nonce", NONCE, "--key", str(key_file), "-", stdin="x")
+    assert result.returncode == 1 and "--stream restores as the text arrives" in result.stderr
+
+
+def test_risk_prints_the_assessment():
+    result = run("risk", "-", "--lang", "zh", stdin="我的身份证号是11010519491231002X，手机13800138000")
+    assert result.returncode == 0
+    report = json.loads(result.stdout)
+    assert report["level"] == "critical" and report["types"]["id_number"] == 4
+    assert "self-reference amplification: PII directly linked to user" in report["reasons"]
+    assert "PIPL Art.28" in report["categories"]["pipl_articles"]
+

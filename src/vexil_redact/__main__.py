@@ -2,14 +2,23 @@
 lines; ``detect FILE`` prints the fast detection's seven parts as one JSON
 document; ``redact FILE`` prints the redacted text and can write its key;
 ``restore --key KEY FILE`` puts the originals back, optionally guarded by a
-nonce and a scope and checked against the redacted text."""
+nonce and a scope and checked against the redacted text; ``redact --stream``
+and ``restore --stream`` work on text as it arrives; ``risk FILE`` prints a
+privacy-risk assessment."""
 
 import argparse
+import codecs
+import contextlib
 import json
 import os
 import sys
 
 from . import _core
+from .detection import fake_types
+from .risk import assess_text
+from .streaming import StreamRedactor, StreamRestorer
+
+CHUNK_BYTES = 65536  # at most this much of a stream is read at once
 
 TABLE_CODES = ("zh", "en", "ja", "ko", "de", "uk", "in", "br")
 
@@ -97,15 +106,10 @@ def _write_key(path, key, aliases, types):
         handle.write("\n")
 
 
-def _fake_types(key, entities):
-    """The type of each fake: that of the entity its original was found as."""
-    type_of = {}
-    for entity in entities:
-        type_of.setdefault(entity.text, entity.type)
-    return {fake: type_of[original] for fake, original in key.items() if original in type_of}
-
-
 def _redact(args):
+    if args.stream:
+        _redact_stream(args)
+        return
     text = _read_text(args.file)
     langs = [code for code in _languages(args, text) if code]
     entities = [e for part in _core.detect_l1(text, langs)[:5] for e in part]
@@ -113,8 +117,34 @@ def _redact(args):
     redacted, key, aliases, _, _ = _core.redact_l1(
         text, langs, type_info=type_info, salt=args.salt, keep_whitelist=set())
     if args.key_out:
-        _write_key(args.key_out, key, aliases, _fake_types(key, entities))
+        _write_key(args.key_out, key, aliases, fake_types(key, entities))
     sys.stdout.write(redacted)
+
+
+def _chunks(path):
+    """The text of a file, or of standard input for "-", piece by piece as
+    it arrives."""
+    decoder = codecs.getincrementaldecoder("utf-8")()
+    with open(path, "rb") if path != "-" else contextlib.nullcontext(sys.stdin.buffer) as source:
+        while block := source.read1(CHUNK_BYTES):
+            yield decoder.decode(block)
+    yield decoder.decode(b"", final=True)
+
+
+def _write_now(text):
+    if text:
+        sys.stdout.write(text)
+        sys.stdout.flush()
+
+
+def _redact_stream(args):
+    langs = None if args.lang is None else [code for code in args.lang.split(",") if code]
+    redactor = StreamRedactor(langs, config=_strategies(args.strategy), salt=args.salt)
+    for chunk in _chunks(args.file):
+        _write_now(redactor.feed(chunk))
+    _write_now(redactor.finish())
+    if args.key_out:
+        _write_key(args.key_out, redactor.key, redactor.aliases, redactor.types)
 
 
 def _load_key(path):
@@ -129,19 +159,35 @@ def _scope(types, document):
     """The fakes of the listed types; every fake of the key without --scope."""
     if types is None:
         return list(document["key"])
-    fake_types = document.get("types")
-    if not isinstance(fake_types, dict):
+    recorded = document.get("types")
+    if not isinstance(recorded, dict):
         raise ValueError("the key file records no types (write it with redact --key-out)")
     wanted = set(types.split(","))
-    return [fake for fake, type_ in fake_types.items() if type_ in wanted]
+    return [fake for fake, type_ in recorded.items() if type_ in wanted]
+
+
+def _risk(args):
+    text = _read_text(args.file)
+    langs = None if args.lang is None else args.lang.split(",")
+    print(json.dumps(assess_text(text, langs, args.known_name), ensure_ascii=False, indent=2))
 
 
 BLOCKED = 3  # exit status of a guarded restore whose answer did not echo the nonce
 
 
 def _restore(args):
+    """Exit status BLOCKED when a guarded restore is blocked."""
     document = _load_key(args.key)
     key, aliases = document["key"], document.get("aliases") or None
+    if args.stream:
+        if args.nonce is not None or args.scope is not None or args.check is not None:
+            raise ValueError("--stream restores as the text arrives: --nonce, --scope and --check "
+                             "need the whole answer")
+        restorer = StreamRestorer(key, aliases)
+        for chunk in _chunks(args.file):
+            _write_now(restorer.feed(chunk))
+        _write_now(restorer.finish())
+        return None
     text = _read_text(args.file)
     if args.check is not None:
         with open(args.check, encoding="utf-8") as handle:
@@ -152,7 +198,7 @@ def _restore(args):
         if args.scope is not None:
             raise ValueError("--scope needs --nonce")
         sys.stdout.write(_core.restore(text, key, aliases)[0])
-        return 0
+        return None
     restored, _, events, outcome = _core.restore_guarded(
         text, key, aliases, nonce=args.nonce, scope=_scope(args.scope, document))
     print(json.dumps({"events": events, "outcome": outcome}, ensure_ascii=False), file=sys.stderr)
@@ -181,6 +227,8 @@ def main(argv=None):
                         help="replacement strategy for a type, e.g. phone=mask (repeatable)")
     redact.add_argument("--key-out", metavar="FILE",
                         help="write the key and aliases as JSON (owner-only permissions: it holds the originals)")
+    redact.add_argument("--stream", action="store_true",
+                        help="read the text as it arrives and write each safe part at once, under one key")
     redact.set_defaults(run=_redact)
     restore = commands.add_parser("restore", help="put the originals back into a redacted text or a model's answer")
     restore.add_argument("file", help="UTF-8 text file, or - for standard input")
@@ -194,7 +242,15 @@ def main(argv=None):
     restore.add_argument("--check", metavar="REDACTED_FILE",
                          help="compare with the redacted text sent to the model and print safety warnings "
                               "on standard error")
+    restore.add_argument("--stream", action="store_true",
+                         help="restore the text as it arrives, complete sentences at a time")
     restore.set_defaults(run=_restore)
+    risk = commands.add_parser("risk", help="detect the personal data of a text and print its privacy risk as JSON")
+    risk.add_argument("file", help="UTF-8 text file, or - for standard input")
+    risk.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
+    risk.add_argument("--known-name", action="append", default=[], metavar="NAME",
+                      help="a name to report wherever it occurs (repeatable)")
+    risk.set_defaults(run=_risk)
     args = parser.parse_args(argv)
     try:
         status = args.run(args)

@@ -35,3 +35,12 @@ def redaction_entities(text, langs, known_names=None):
         spans = [(entity.start, entity.end) for entity in merged]
         kept, _ = _core.restore_lost_coverage(combined, spans, kept, None, None, True, text)
     return kept
+
+
+def fake_types(key, entities):
+    """The type of each fake of key (fake -> original): that of the entity
+    its original was found as; fakes of other originals are left out."""
+    type_of = {}
+    for entity in entities:
+        type_of.setdefault(entity.text, entity.type)
+    return {fake: type_of[original] for fake, original in key.items() if original in type_of}

@@ -20,7 +20,7 @@ and reload the whole key into a fresh session every time.
 """
 
 from . import _core
-from .detection import redaction_entities
+from .detection import fake_types, redaction_entities
 
 EVIDENCE_CONTEXT_WINDOW = 128  # characters of right context the detectors need
 CARRY_WINDOW = 256             # characters a forced flush keeps back
@@ -82,6 +82,7 @@ class StreamRedactor:
         self._emitted = 0   # input characters emitted so far
         # Redacted pronouns turn on English verb repair, as in redact_l1.
         self._pronouns = {v for v in (key or {}).values() if v in SELF_REF_PRONOUNS}
+        self._replaced = {}  # original -> the first entity it was replaced as
 
     @property
     def key(self):
@@ -92,6 +93,11 @@ class StreamRedactor:
     def aliases(self):
         """A copy of the aliases so far: realistic fake -> other spellings."""
         return self._session.aliases
+
+    @property
+    def types(self):
+        """The type of each replacement of this stream: replacement -> type."""
+        return fake_types(self._session.into_key(), self._replaced.values())
 
     @property
     def emitted(self):
@@ -166,6 +172,8 @@ class StreamRedactor:
     def _redact(self, piece, entities, langs):
         type_info = _core.build_type_info(entities, self._config, langs)
         out = self._session.redact_cell(piece, entities, type_info)
+        for entity in entities:
+            self._replaced.setdefault(entity.text, entity)
         self._pronouns.update(e.text for e in entities if e.text in SELF_REF_PRONOUNS
                               and not (e.type == "self_reference" and e.text in self._keep_whitelist))
         if langs and langs[0] == "en":
