@@ -206,22 +206,27 @@ def _restore(args):
     return BLOCKED if outcome == "blocked" else 0
 
 
+def _add_command(commands, name, run, help_text, *, languages=False, known_names=False):
+    command = commands.add_parser(name, help=help_text)
+    command.add_argument("file", help="UTF-8 text file, or - for standard input")
+    if languages:
+        command.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
+    if known_names:
+        command.add_argument("--known-name", action="append", default=[], metavar="NAME",
+                             help="a name to report wherever it occurs (repeatable)")
+    command.set_defaults(run=run)
+    return command
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(prog="python -m vexil_redact")
     commands = parser.add_subparsers(dest="command", required=True)
-    scan = commands.add_parser("scan", help="print the personal data found in a text")
-    scan.add_argument("file", help="UTF-8 text file, or - for standard input")
+    scan = _add_command(commands, "scan", _scan, "print the personal data found in a text")
     scan.add_argument("--patterns", help="JSON list of pattern dicts (default: the built-in tables of the detected languages)")
-    scan.set_defaults(run=_scan)
-    detect = commands.add_parser("detect", help="run the fast detection and print its parts as JSON")
-    detect.add_argument("file", help="UTF-8 text file, or - for standard input")
-    detect.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
-    detect.add_argument("--known-name", action="append", default=[], metavar="NAME",
-                        help="a name to report wherever it occurs (repeatable)")
-    detect.set_defaults(run=_detect)
-    redact = commands.add_parser("redact", help="print the text with its personal data replaced")
-    redact.add_argument("file", help="UTF-8 text file, or - for standard input")
-    redact.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
+    _add_command(commands, "detect", _detect, "run the fast detection and print its parts as JSON",
+                 languages=True, known_names=True)
+    redact = _add_command(commands, "redact", _redact, "print the text with its personal data replaced",
+                          languages=True)
     redact.add_argument("--salt", type=int, help="integer salt: repeatable pseudonyms and realistic fakes")
     redact.add_argument("--strategy", action="append", default=[], metavar="TYPE=STRATEGY",
                         help="replacement strategy for a type, e.g. phone=mask (repeatable)")
@@ -229,9 +234,8 @@ def main(argv=None):
                         help="write the key and aliases as JSON (owner-only permissions: it holds the originals)")
     redact.add_argument("--stream", action="store_true",
                         help="read the text as it arrives and write each safe part at once, under one key")
-    redact.set_defaults(run=_redact)
-    restore = commands.add_parser("restore", help="put the originals back into a redacted text or a model's answer")
-    restore.add_argument("file", help="UTF-8 text file, or - for standard input")
+    restore = _add_command(commands, "restore", _restore,
+                           "put the originals back into a redacted text or a model's answer")
     restore.add_argument("--key", required=True, metavar="FILE", help="key file written by redact --key-out")
     restore.add_argument("--nonce", metavar="N",
                          help="restore only if the text echoes N (at its end or on a line of its own); "
@@ -244,13 +248,8 @@ def main(argv=None):
                               "on standard error")
     restore.add_argument("--stream", action="store_true",
                          help="restore the text as it arrives, complete sentences at a time")
-    restore.set_defaults(run=_restore)
-    risk = commands.add_parser("risk", help="detect the personal data of a text and print its privacy risk as JSON")
-    risk.add_argument("file", help="UTF-8 text file, or - for standard input")
-    risk.add_argument("--lang", help="comma-separated language codes such as zh,en (default: detected)")
-    risk.add_argument("--known-name", action="append", default=[], metavar="NAME",
-                      help="a name to report wherever it occurs (repeatable)")
-    risk.set_defaults(run=_risk)
+    _add_command(commands, "risk", _risk, "detect the personal data of a text and print its privacy risk as JSON",
+                 languages=True, known_names=True)
     args = parser.parse_args(argv)
     try:
         status = args.run(args)
