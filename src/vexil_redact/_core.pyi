@@ -156,6 +156,11 @@ def _detect_attributes(text: str, evidence: Sequence[PatternMatch], detector: st
     identifiers add proximity weight. Offsets are those of `text`.
     """
 
+def _match_patterns_unfiltered(text: str, patterns: Sequence[dict[str, Any]]) -> list[PatternMatch]:
+    """Test entry: match_patterns() without the literal prefilter, every pattern
+    searched over the whole text.
+    """
+
 def _restore_with_alternation(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None) -> str:
     """Test entry: restore() without a marker, matching the tokens with chunked
     longest-first alternations instead of the automaton.
