@@ -47,7 +47,8 @@ def test_prefilter_document_is_current():
 
 def test_every_literal_is_folded_and_windows_fit():
     for pattern, entry in json.loads(DOCUMENT.read_text(encoding="utf-8")).items():
-        assert entry["literals"] and all(lit and lit == lit.lower() for lit in entry["literals"]), pattern
+        folded = ["".join(c.lower() if c.isascii() else c for c in lit) for lit in entry["literals"]]
+        assert entry["literals"] and all(folded) and folded == entry["literals"], pattern
         assert len(entry.get("max_before", entry["literals"])) == len(entry["literals"])
 
 
@@ -55,13 +56,16 @@ def test_every_literal_is_folded_and_windows_fit():
     ("abc", {"abc": 0}),
     ("x(?:ab|cd)y", {"xaby": 0, "xcdy": 0}),
     ("[男女]性", {"女性": 0, "男性": 0}),
+    (r"[Qq]{2}\d", {"qq": 0}),
     # A literal far into an unbounded match places nothing.
     (r"\w+@\w+", {"@": None}),
     # Look-arounds consume nothing; \d may be four bytes wide.
     (r"(?<![0-9])\d{3}-\d{4}(?![0-9])", {"-": 12}),
-    # Caseless i, k and s also match non-ASCII letters: they break literals.
-    ("(?i:desk)", {"de": 0}),
-    ("(?i)ISBN", {"bn": 8}),
+    # Caseless k and s also match the Kelvin sign and the long s.
+    ("(?i:dark)", {"dark": 0, "dar\u212a": 0}),
+    ("(?i)ISBN", {"isbn": 0, "i\u017fbn": 0}),
+    # Other cased letters beyond ASCII break a caseless literal.
+    ("(?i:aéb)", {"a": 0}),
     # A literal holding another one adds nothing.
     ("我们的|我们|我的|我", {"我": 0}),
     # Optional parts and branches without a literal give no set.
@@ -70,6 +74,18 @@ def test_every_literal_is_folded_and_windows_fit():
 ])
 def test_analysis(pattern, expected):
     assert load_tool().analyse(pattern) == expected
+
+
+def test_only_two_non_ascii_letters_match_ascii_ones_caselessly():
+    # The analysis spells out these two partners and assumes no others.
+    letters = "(?i:" + "|".join("abcdefghijklmnopqrstuvwxyz") + ")"
+    found = set()
+    step = 200_000
+    for first in range(0x80, 0x110000, step):
+        text = "".join(chr(cp) for cp in range(first, min(first + step, 0x110000))
+                       if not 0xD800 <= cp < 0xE000)
+        found |= {m.text for m in match_patterns(text, [{"type": "x", "pattern": letters}])}
+    assert found == set(load_tool().CASELESS_PARTNERS.values())
 
 
 def test_stateful_scan_forms_get_no_windows():

@@ -32,10 +32,10 @@ MAX_CLASS = 10  # characters of a class expanded into an exact set
 MAX_LITERALS = 4096
 WIDE = 4  # UTF-8 bytes of a character of unknown width
 
-# Under Unicode caseless matching these ASCII letters also match a non-ASCII
-# character (dotless i, the Kelvin sign, the long s), whose bytes an ASCII
-# fold of the text cannot bring back: they break a literal.
-CASELESS_UNSAFE = set("iks")
+# Under Unicode caseless matching these two ASCII letters also match a
+# non-ASCII character (the Kelvin sign, the long s), which an ASCII fold of
+# the text leaves as it is: a caseless literal spells them out.
+CASELESS_PARTNERS = {"k": "\u212a", "s": "\u017f"}
 
 # A scan form that depends on earlier searches of its scan (skip verbs, \G,
 # run-memo callouts) is searched in full once its literals occur.
@@ -62,11 +62,26 @@ def fold(s):
     return "".join(c.lower() if c.isascii() else c for c in s)
 
 
-def safe_caseless(cp):
+def caseless_forms(cp):
+    """The folded strings a caseless character matches, or None when they
+    are not known (cased letters beyond ASCII)."""
     c = chr(cp)
     if c.isascii():
-        return c.lower() not in CASELESS_UNSAFE
-    return 0x3000 <= cp <= 0x9FFF or 0xAC00 <= cp <= 0xD7AF  # CJK and Hangul: caseless
+        return {c.lower()} | ({CASELESS_PARTNERS[c.lower()]} if c.lower() in CASELESS_PARTNERS else set())
+    if 0x3000 <= cp <= 0x9FFF or 0xAC00 <= cp <= 0xD7AF:  # CJK and Hangul have no case
+        return {c}
+    return None
+
+
+def forms_info(cps, caseless):
+    """An Info for one character out of `cps`."""
+    forms = set()
+    for cp in cps:
+        found = caseless_forms(cp) if caseless else {fold(chr(cp))}
+        if found is None:
+            return Info(None, None, WIDE)
+        forms |= found
+    return Info(frozenset(forms), None, max(len(f.encode()) for f in forms))
 
 
 def add(a, b):
@@ -109,9 +124,7 @@ def exact_need(exact):
 
 
 def char_info(cp, caseless):
-    if caseless and not safe_caseless(cp):
-        return Info(None, None, WIDE)
-    return Info(frozenset([fold(chr(cp))]), None, WIDE if caseless else utf8_len(cp))
+    return forms_info([cp], caseless)
 
 
 def class_info(items, caseless):
@@ -128,11 +141,9 @@ def class_info(items, caseless):
                 expandable = False
         else:  # NEGATE, CATEGORY
             width, expandable = WIDE, False
-    if caseless:
-        width = WIDE
-    if not expandable or len(chars) > MAX_CLASS or (caseless and not all(map(safe_caseless, chars))):
-        return Info(None, None, width)
-    return Info(frozenset(fold(chr(c)) for c in chars), None, width)
+    if not expandable or len(chars) > MAX_CLASS:
+        return Info(None, None, WIDE if caseless else width)
+    return forms_info(chars, caseless)
 
 
 def seq_info(items, caseless):
@@ -168,8 +179,10 @@ def repeat_info(lo, hi, sub, caseless):
     else:
         max_len = info.max_len * hi
     exact = None
-    if info.exact is not None and lo == hi == 1:
-        exact = info.exact
+    if info.exact is not None and lo == hi and len(info.exact) ** lo <= MAX_EXACT:
+        exact = frozenset([""])
+        for _ in range(lo):
+            exact = frozenset(a + b for a, b in product(exact, info.exact))
     elif info.exact is not None and (lo, hi) == (0, 1):
         exact = info.exact | {""}
     # The first repetition holds the literal.

@@ -33,25 +33,24 @@ class LiteralAutomaton {
     std::uint32_t classes = 1;  // class 0: bytes in no literal
     for (const std::string& literal : literals) {
       for (unsigned char byte : literal) {
-        if (byte_class_[byte] == 0) byte_class_[byte] = classes++;
+        if (byte_class_[byte] == 0) byte_class_[byte] = static_cast<std::uint8_t>(classes++);
       }
     }
     for (unsigned char upper = 'A'; upper <= 'Z'; ++upper) {
       byte_class_[upper] = byte_class_[upper - 'A' + 'a'];
     }
+    while ((1u << shift_) < classes) ++shift_;
     classes_ = classes;
     add_state();
     for (std::uint32_t id = 0; id < literals.size(); ++id) {
       std::uint32_t state = 0;
       for (unsigned char byte : literals[id]) {
-        const std::uint32_t next = next_[state * classes_ + byte_class_[byte]];
-        if (next == NO_STATE) {
-          const std::uint32_t created = add_state();
-          next_[state * classes_ + byte_class_[byte]] = static_cast<State>(created);
-          state = created;
-        } else {
-          state = next;
+        const std::size_t cell = row(state) + byte_class_[byte];
+        if (next_[cell] == NO_STATE) {
+          const State created = add_state();
+          next_[cell] = created;
         }
+        state = next_[cell];
       }
       literal_[state] = id;
     }
@@ -63,35 +62,55 @@ class LiteralAutomaton {
   // first.
   template <class Report>
   void scan(std::string_view text, Report&& report) const {
-    std::uint32_t state = 0;
+    const State* next = next_.data();
+    const std::uint8_t* byte_class = byte_class_.data();
+    const unsigned shift = shift_;
+    State state = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-      state = next_[state * classes_ + byte_class_[static_cast<unsigned char>(text[i])]];
-      for (std::uint32_t found = output_[state]; found != NONE; found = output_link_[found]) {
-        report(literal_[found], i + 1);
-      }
+      const unsigned char byte = static_cast<unsigned char>(text[i]);
+      state = next[(static_cast<std::size_t>(state & STATE_BITS) << shift) | byte_class[byte]];
+      if (state & HAS_OUTPUT) [[unlikely]] report_outputs(state & STATE_BITS, i + 1, report);
     }
   }
 
  private:
-  // States are 16-bit so that the table stays in cache.
+  // A transition is the 15-bit target state and a flag telling whether
+  // some literal ends there; rows are a power of two wide. Both keep the
+  // table small and its walk to a shift, an or and a load per byte.
   using State = std::uint16_t;
-  static constexpr State NO_STATE = std::numeric_limits<State>::max();
+  static constexpr State HAS_OUTPUT = 0x8000;
+  static constexpr State STATE_BITS = 0x7FFF;
+  static constexpr State NO_STATE = STATE_BITS;
 
-  std::uint32_t add_state() {
-    if (literal_.size() >= NO_STATE) throw InternalFailure("prefilter: too many literal states");
-    next_.resize(next_.size() + classes_, NO_STATE);
+  std::size_t row(std::uint32_t state) const { return static_cast<std::size_t>(state) << shift_; }
+
+  // Kept out of the walk so that the walk's few values stay in registers.
+  template <class Report>
+  [[gnu::noinline]] void report_outputs(std::uint32_t state, std::size_t end,
+                                        Report& report) const {
+    for (std::uint32_t found = output_[state]; found != NONE; found = output_link_[found]) {
+      report(literal_[found], end);
+    }
+  }
+
+  State add_state() {
+    if (literal_.size() >= NO_STATE || classes_ > 256) {
+      throw InternalFailure("prefilter: too many literal states");
+    }
+    next_.resize(next_.size() + (std::size_t{1} << shift_), NO_STATE);
     literal_.push_back(NONE);
     output_.push_back(NONE);
     output_link_.push_back(NONE);
-    return static_cast<std::uint32_t>(literal_.size() - 1);
+    return static_cast<State>(literal_.size() - 1);
   }
 
   // Breadth-first: failure links, the output chains that follow them, and
-  // the missing transitions borrowed from the failure state.
+  // the missing transitions borrowed from the failure state; then the
+  // output flags.
   void complete() {
-    std::vector<std::uint32_t> fail(literal_.size(), 0);
-    std::deque<std::uint32_t> queue;
-    auto link_outputs = [&](std::uint32_t state) {
+    std::vector<State> fail(literal_.size(), 0);
+    std::deque<State> queue;
+    auto link_outputs = [&](State state) {
       const std::uint32_t inherited = output_[fail[state]];
       if (literal_[state] != NONE) {
         output_[state] = state;
@@ -110,11 +129,11 @@ class LiteralAutomaton {
       }
     }
     while (!queue.empty()) {
-      const std::uint32_t state = queue.front();
+      const State state = queue.front();
       queue.pop_front();
       for (std::uint32_t c = 0; c < classes_; ++c) {
-        State& next = next_[state * classes_ + c];
-        const State fallback = next_[fail[state] * classes_ + c];
+        State& next = next_[row(state) + c];
+        const State fallback = next_[row(fail[state]) + c];
         if (next == NO_STATE) {
           next = fallback;
         } else {
@@ -124,11 +143,15 @@ class LiteralAutomaton {
         }
       }
     }
+    for (State& next : next_) {
+      if (next != NO_STATE && output_[next] != NONE) next |= HAS_OUTPUT;
+    }
   }
 
-  std::array<std::uint32_t, 256> byte_class_{};
+  std::array<std::uint8_t, 256> byte_class_{};
   std::uint32_t classes_ = 1;
-  std::vector<State> next_;                 // state * classes_ + class
+  unsigned shift_ = 0;
+  std::vector<State> next_;                 // row(state) + class
   std::vector<std::uint32_t> literal_;      // literal ending at the state, or NONE
   std::vector<std::uint32_t> output_;       // first state of its output chain
   std::vector<std::uint32_t> output_link_;  // next state of an output chain
