@@ -237,7 +237,16 @@ Candidates::Candidates(std::string_view text, std::span<const LiteralFilter* con
       // A match holding this occurrence starts at most max_before bytes
       // before it.
       const std::size_t at = end - p.literals[literal].size();
-      windows_[id].push_back(ByteSpan{at > max_before ? at - max_before : 0, at});
+      const ByteSpan window{at > max_before ? at - max_before : 0, at};
+      // Dense occurrences mostly extend the last window; merge() sorts out
+      // the rest.
+      std::vector<ByteSpan>& windows = windows_[id];
+      if (!windows.empty() && windows.back().start <= window.start &&
+          window.start <= windows.back().end + 1) {
+        windows.back().end = std::max(windows.back().end, window.end);
+      } else {
+        windows.push_back(window);
+      }
     }
   });
   for (std::size_t id = 0; id < windows_.size(); ++id) {
