@@ -96,7 +96,8 @@ def test_stateful_scan_forms_get_no_windows():
 
 @pytest.mark.parametrize("lang, index, text", [(lang, index, text) for lang, index, text, _, _ in CASES])
 def test_detection_cases_agree(lang, index, text):
-    assert_same(text, [builtin_patterns(lang)[index]])
+    # Four copies: a scan with fewer filtered patterns skips the prefilter.
+    assert_same(text, [builtin_patterns(lang)[index]] * 4)
 
 
 def test_detection_cases_agree_with_every_table():

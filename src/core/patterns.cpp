@@ -17,6 +17,9 @@ namespace vexil::core {
 namespace {
 
 constexpr std::size_t CONTEXT_WINDOW = 45;  // bytes on each side of a match
+// The literal pass over a text costs about as much as a few searches of
+// cheap patterns: a scan with fewer filtered patterns searches them all.
+constexpr std::size_t PREFILTER_MIN_PATTERNS = 4;
 constexpr std::array<const char*, 9> TABLE_CODES = {"shared", "zh", "en", "ja", "ko",
                                                     "de",     "uk", "in", "br"};
 
@@ -236,7 +239,7 @@ std::vector<Entity> to_entities(std::string_view text, std::vector<RawMatch>& ra
 // The scan shared by both entry points: `entry_at(i)` yields the plan entry
 // of pattern i, compiling it if need be, and `filter_at(i)` its literal
 // filter (nullptr for none) without compiling anything. The literal pass
-// runs once, when the first filtered pattern comes up.
+// runs once, when the first filtered pattern comes up, if enough follow.
 template <class EntryAt, class FilterAt>
 Result<std::vector<Entity>> scan(std::string_view text, std::size_t count, EntryAt entry_at,
                                  FilterAt filter_at, const CancelFlag* cancel, bool prefilter) {
@@ -251,8 +254,15 @@ Result<std::vector<Entity>> scan(std::string_view text, std::size_t count, Entry
     const LiteralFilter* filter = prefilter ? filter_at(i) : nullptr;
     if (filter && !candidates) {
       std::vector<const LiteralFilter*> wanted;
-      for (std::size_t j = i; j < count; ++j) wanted.push_back(filter_at(j));
-      candidates.emplace(text, wanted);
+      for (std::size_t j = i; j < count; ++j) {
+        if (const LiteralFilter* later = filter_at(j)) wanted.push_back(later);
+      }
+      if (wanted.size() < PREFILTER_MIN_PATTERNS) {
+        prefilter = false;
+        filter = nullptr;
+      } else {
+        candidates.emplace(text, wanted);
+      }
     }
     if (filter && !candidates->possible(*filter)) continue;
     Result<PlanEntry> entry = entry_at(i);
