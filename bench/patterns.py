@@ -1,7 +1,8 @@
 """Benchmark of the native pattern engine against Python's `re` and `regex` on ~1 MB of
 mixed text. Run on demand (`make bench`), never in CI: it prints throughput, the
 native/peer ratio and a per-pattern table (checking that both engines find the same
-spans), the latency of one chat-sized message, and the time of adversarial inputs."""
+spans), the full tables with and without the literal prefilter, the latency of one
+chat-sized message with and without it, and the time of adversarial inputs."""
 
 import base64, json, random, re, statistics, subprocess, sys, time
 from collections import Counter
@@ -172,13 +173,19 @@ def full_tables(text, mb):
         peers.append((spec["type"], rx, group if group in rx.groupindex else None))
     _core.match_patterns(text, tables)
     t_nat, nat = best_of(lambda: _core.match_patterns(text, tables))
+    t_unf, unf = best_of(lambda: _core._match_patterns_unfiltered(text, tables))
     t_peer, got = best_of(lambda: peer_scan(peers, text))
     same = Counter((m.type, m.start, m.end) for m in nat) == Counter(got)
+    identical = [(m.type, m.start, m.end, m.confidence) for m in nat] == [
+        (m.type, m.start, m.end, m.confidence) for m in unf]
     print(f"\nfull shared+zh+en tables ({len(tables)} patterns, {len(nat):,} matches, "
-          f"{'same spans' if same else 'SPANS DIFFER'} as the peer):")
-    print(f"native: {t_nat * 1e3:8.1f} ms  {mb / t_nat:8.1f} MB/s")
-    print(f"peer:   {t_peer * 1e3:8.1f} ms  {mb / t_peer:8.1f} MB/s  (regex {regex.__version__})")
-    print(f"ratio native/peer throughput: {t_peer / t_nat:.2f}x")
+          f"{'same spans' if same else 'SPANS DIFFER'} as the peer, "
+          f"{'identical' if identical else 'DIFFERENT'} without the prefilter):")
+    print(f"native:            {t_nat * 1e3:8.1f} ms  {mb / t_nat:8.1f} MB/s")
+    print(f"native unfiltered: {t_unf * 1e3:8.1f} ms  {mb / t_unf:8.1f} MB/s")
+    print(f"peer:              {t_peer * 1e3:8.1f} ms  {mb / t_peer:8.1f} MB/s  (regex {regex.__version__})")
+    print(f"ratio native/unfiltered throughput: {t_unf / t_nat:.2f}x; native/peer: {t_peer / t_nat:.2f}x; "
+          f"unfiltered/peer: {t_peer / t_unf:.2f}x")
 
 
 def message_latency(text, calls=2000):
@@ -198,9 +205,12 @@ def message_latency(text, calls=2000):
         return times[len(times) // 2] * 1e6, times[int(len(times) * 0.99)] * 1e6
 
     p50, p99 = percentiles(lambda s: _core.match_patterns(text[s:s + 300], tables))
+    u50, u99 = percentiles(lambda s: _core._match_patterns_unfiltered(text[s:s + 300], tables))
     c50, c99 = percentiles(lambda s: _core.match_patterns("", tables))
     print(f"\none 300-character message, {len(tables)} patterns, {calls} calls: p50 {p50:.0f} us, "
-          f"p99 {p99:.0f} us (converting the pattern dicts alone: p50 {c50:.0f} us, p99 {c99:.0f} us)")
+          f"p99 {p99:.0f} us; without the prefilter p50 {u50:.0f} us, p99 {u99:.0f} us "
+          f"(ratio {u50 / p50:.2f}x at p50); converting the pattern dicts alone: p50 {c50:.0f} us, "
+          f"p99 {c99:.0f} us")
 
 
 def adversarial():

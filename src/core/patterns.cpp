@@ -17,6 +17,9 @@ namespace vexil::core {
 namespace {
 
 constexpr std::size_t CONTEXT_WINDOW = 45;  // bytes on each side of a match
+// The literal pass over a text costs about as much as a few searches of
+// cheap patterns: a scan with fewer filtered patterns searches them all.
+constexpr std::size_t PREFILTER_MIN_PATTERNS = 4;
 constexpr std::array<const char*, 9> TABLE_CODES = {"shared", "zh", "en", "ja", "ko",
                                                     "de",     "uk", "in", "br"};
 
@@ -57,24 +60,37 @@ const StringMap<std::string>& builtin_scan_forms() {
   return forms;
 }
 
+// A compiled pattern source and, for a table pattern, its literal filter.
+struct Compiled {
+  std::shared_ptr<const Regex> regex;
+  const LiteralFilter* filter = nullptr;
+};
+
 // Every distinct pattern source is compiled once per process. Failed
 // compilations are not kept, so each call reports them again.
-Result<std::shared_ptr<const Regex>> cached_regex(const std::string& source) {
+Result<Compiled> cached_regex(const std::string& source) {
   static std::mutex mutex;
-  static StringMap<std::shared_ptr<const Regex>> cache;
+  static StringMap<Compiled> cache;
   {
     std::lock_guard lock(mutex);
     if (auto it = cache.find(source); it != cache.end()) return it->second;
   }
   const auto& forms = builtin_scan_forms();
   const auto builtin = forms.find(source);
-  auto compiled = builtin != forms.end()
-                      ? Regex::compile(builtin->second, PATTERN_STEP_LIMIT, /*metered=*/false)
-                      : Regex::compile(source, PATTERN_STEP_LIMIT, /*metered=*/true);
+  Compiled out;
+  Result<std::shared_ptr<const Regex>> compiled;
+  if (builtin != forms.end()) {
+    out.filter = literal_filter(source);
+    compiled = Regex::compile(builtin->second, PATTERN_STEP_LIMIT, /*metered=*/false,
+                              /*windowed=*/out.filter && out.filter->windowed);
+  } else {
+    compiled = Regex::compile(source, PATTERN_STEP_LIMIT, /*metered=*/true);
+  }
   if (!compiled) return fail("Invalid regex: " + compiled.error().message);
+  out.regex = std::move(*compiled);
   std::lock_guard lock(mutex);
-  cache.insert_or_assign(source, *compiled);
-  return *compiled;
+  cache.insert_or_assign(source, out);
+  return out;
 }
 
 const Regex& context_before() {
@@ -144,16 +160,33 @@ std::unexpected<Error> aborted(const Error& error) {
   return fail("pattern scan aborted (backtrack/overflow): " + error.message);
 }
 
-// Appends every match of one plan entry, in text order.
-Result<void> scan_entry(std::string_view text, const PlanEntry& entry, std::vector<RawMatch>& out) {
+// Appends every match of one plan entry, in text order. With `windows`
+// (sorted, disjoint, inclusive ranges that hold every match start) each
+// search only tries the starts of one window: the leftmost match from a
+// position is the leftmost one of the first window that has one.
+Result<void> scan_entry(std::string_view text, const PlanEntry& entry,
+                        const std::vector<ByteSpan>* windows, std::vector<RawMatch>& out) {
   ScanState scan;
   Matcher matcher(*entry.regex, &scan);
   std::optional<ContextTest> context;
   if (entry.check_context) context.emplace(*entry.regex, scan);
   std::size_t position = 0;
+  std::size_t window = 0;
   while (true) {
-    auto found = matcher.search(text, position);
+    std::size_t from = position;
+    std::size_t start_limit = Matcher::NO_START_LIMIT;
+    if (windows) {
+      while (window < windows->size() && (*windows)[window].end < position) ++window;
+      if (window == windows->size()) return {};
+      from = std::max(position, (*windows)[window].start);
+      start_limit = (*windows)[window].end;
+    }
+    auto found = matcher.search(text, from, /*anchored=*/false, start_limit);
     if (!found) return aborted(found.error());
+    if (!*found && windows) {
+      ++window;
+      continue;
+    }
     if (!*found) return {};
     const ByteSpan whole = matcher.span(0);
     const ByteSpan span =
@@ -204,20 +237,38 @@ std::vector<Entity> to_entities(std::string_view text, std::vector<RawMatch>& ra
 }
 
 // The scan shared by both entry points: `entry_at(i)` yields the plan entry
-// of pattern i, compiling it if need be.
-template <class EntryAt>
+// of pattern i, compiling it if need be, and `filter_at(i)` its literal
+// filter (nullptr for none) without compiling anything. The literal pass
+// runs once, when the first filtered pattern comes up, if enough follow.
+template <class EntryAt, class FilterAt>
 Result<std::vector<Entity>> scan(std::string_view text, std::size_t count, EntryAt entry_at,
-                                 const CancelFlag* cancel) {
+                                 FilterAt filter_at, const CancelFlag* cancel, bool prefilter) {
   if (auto size = check_input_size(text); !size) return std::unexpected(size.error());
   if (text.empty() || count == 0) return std::vector<Entity>{};
   std::vector<RawMatch> raw;
+  std::optional<Candidates> candidates;
   for (std::size_t i = 0; i < count; ++i) {
     if (cancel && cancel->is_set()) {
       return std::unexpected(Error{ErrorKind::Cancelled, CANCELLED_MESSAGE});
     }
+    const LiteralFilter* filter = prefilter ? filter_at(i) : nullptr;
+    if (filter && !candidates) {
+      std::vector<const LiteralFilter*> wanted;
+      for (std::size_t j = i; j < count; ++j) {
+        if (const LiteralFilter* later = filter_at(j)) wanted.push_back(later);
+      }
+      if (wanted.size() < PREFILTER_MIN_PATTERNS) {
+        prefilter = false;
+        filter = nullptr;
+      } else {
+        candidates.emplace(text, wanted);
+      }
+    }
+    if (filter && !candidates->possible(*filter)) continue;
     Result<PlanEntry> entry = entry_at(i);
     if (!entry) return std::unexpected(entry.error());
-    if (auto scanned = scan_entry(text, *entry, raw); !scanned) {
+    const std::vector<ByteSpan>* windows = filter ? candidates->start_windows(*filter) : nullptr;
+    if (auto scanned = scan_entry(text, *entry, windows, raw); !scanned) {
       return std::unexpected(scanned.error());
     }
   }
@@ -254,10 +305,11 @@ Result<PlanEntry> plan_entry(const PatternSpec& spec) {
   if (!regex) return std::unexpected(regex.error());
   PlanEntry entry;
   entry.type = spec.type;
-  entry.group = spec.group ? (*regex)->group_number(*spec.group) : -1;
+  entry.group = spec.group ? regex->regex->group_number(*spec.group) : -1;
   entry.validator = spec.validator ? lookup_validator(*spec.validator) : nullptr;
   entry.check_context = spec.check_context;
-  entry.regex = std::move(*regex);
+  entry.regex = std::move(regex->regex);
+  entry.filter = regex->filter;
   return entry;
 }
 
@@ -286,15 +338,18 @@ const Plan* table_plan(std::string_view code) {
 
 Result<std::vector<Entity>> scan_patterns(std::string_view text,
                                           std::span<const PatternSpec> patterns,
-                                          const CancelFlag* cancel) {
+                                          const CancelFlag* cancel, bool prefilter) {
+  // A caller's pattern is a table pattern when its text is one.
   return scan(
-      text, patterns.size(), [&](std::size_t i) { return plan_entry(patterns[i]); }, cancel);
+      text, patterns.size(), [&](std::size_t i) { return plan_entry(patterns[i]); },
+      [&](std::size_t i) { return literal_filter(patterns[i].pattern); }, cancel, prefilter);
 }
 
 Result<std::vector<Entity>> scan_plan(std::string_view text, std::span<const PlanEntry> plan,
-                                      const CancelFlag* cancel) {
+                                      const CancelFlag* cancel, bool prefilter) {
   return scan(
-      text, plan.size(), [&](std::size_t i) -> Result<PlanEntry> { return plan[i]; }, cancel);
+      text, plan.size(), [&](std::size_t i) -> Result<PlanEntry> { return plan[i]; },
+      [&](std::size_t i) { return plan[i].filter; }, cancel, prefilter);
 }
 
 }  // namespace vexil::core

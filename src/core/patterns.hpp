@@ -14,6 +14,7 @@
 
 #include "entity.hpp"
 #include "error.hpp"
+#include "prefilter.hpp"
 #include "regex.hpp"
 #include "validators.hpp"
 
@@ -53,6 +54,7 @@ struct PlanEntry {
   int group = -1;
   Validator validator = nullptr;
   bool check_context = false;
+  const LiteralFilter* filter = nullptr;  // table patterns only
 };
 
 using Plan = std::vector<PlanEntry>;
@@ -82,13 +84,15 @@ inline constexpr const char* CANCELLED_MESSAGE = "detection cancelled";
 // large, a pattern does not compile, a scan aborts (step, stack or work
 // limit), or `cancel` is tripped at the start of a pattern; no partial result
 // then. Each pattern is compiled just before its scan, so an empty text or
-// list compiles nothing.
+// list compiles nothing. Table patterns go through the literal prefilter
+// unless `prefilter` is false (for tests: the results are the same).
 Result<std::vector<Entity>> scan_patterns(std::string_view text,
                                           std::span<const PatternSpec> patterns,
-                                          const CancelFlag* cancel = nullptr);
+                                          const CancelFlag* cancel = nullptr,
+                                          bool prefilter = true);
 
 // The same scan over ready plan entries.
 Result<std::vector<Entity>> scan_plan(std::string_view text, std::span<const PlanEntry> plan,
-                                      const CancelFlag* cancel = nullptr);
+                                      const CancelFlag* cancel = nullptr, bool prefilter = true);
 
 }  // namespace vexil::core

@@ -102,12 +102,14 @@ ThreadScratch& thread_scratch() {
 }  // namespace
 
 Result<std::shared_ptr<const Regex>> Regex::compile(std::string_view source,
-                                                    std::uint32_t step_limit, bool metered) {
+                                                    std::uint32_t step_limit, bool metered,
+                                                    bool windowed) {
   pcre2_compile_context* ccontext = pcre2_compile_context_create(nullptr);
   if (!ccontext) throw std::bad_alloc();
   pcre2_set_compile_extra_options(ccontext, PCRE2_EXTRA_ALT_BSUX);
   const std::uint32_t options = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_BSUX |
-                                PCRE2_NEVER_BACKSLASH_C | (metered ? PCRE2_AUTO_CALLOUT : 0);
+                                PCRE2_NEVER_BACKSLASH_C | (metered ? PCRE2_AUTO_CALLOUT : 0) |
+                                (windowed ? PCRE2_USE_OFFSET_LIMIT : 0);
   int error_code = 0;
   PCRE2_SIZE error_offset = 0;
   pcre2_code* code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(),
@@ -160,8 +162,10 @@ Matcher::Matcher(const Regex& regex, ScanState* scan)
 
 Matcher::~Matcher() { pcre2_match_data_free(data_); }
 
-Result<bool> Matcher::search(std::string_view subject, std::size_t from, bool anchored) {
+Result<bool> Matcher::search(std::string_view subject, std::size_t from, bool anchored,
+                             std::size_t start_limit) {
   pcre2_match_context* context = thread_scratch().context(regex_.step_limit_);
+  pcre2_set_offset_limit(context, start_limit == NO_START_LIMIT ? PCRE2_UNSET : start_limit);
   if (scan_) {
     scan_->last_position = from;
     pcre2_set_callout(context, regex_.metered_ ? meter_work : keep_run_memo, scan_);

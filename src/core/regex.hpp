@@ -62,8 +62,10 @@ struct ScanState {
 class Regex {
  public:
   // On failure the error carries the engine's message (with its offset).
+  // Only a `windowed` expression takes a start limit in Matcher::search.
   static Result<std::shared_ptr<const Regex>> compile(std::string_view source,
-                                                      std::uint32_t step_limit, bool metered);
+                                                      std::uint32_t step_limit, bool metered,
+                                                      bool windowed = false);
   ~Regex();
   Regex(const Regex&) = delete;
   Regex& operator=(const Regex&) = delete;
@@ -100,8 +102,12 @@ class Matcher {
   // sees the whole subject, so look-behind can look before `from`). With
   // `anchored` only a match starting exactly at `from` counts. Returns
   // whether a match was found, or a message when the search hit its step
-  // limit, its stack limit or the scan's work limit.
-  Result<bool> search(std::string_view subject, std::size_t from, bool anchored = false);
+  // limit, its stack limit or the scan's work limit. A `start_limit` (for
+  // windowed expressions only) refuses matches starting after that byte;
+  // what the match reads is unchanged.
+  Result<bool> search(std::string_view subject, std::size_t from, bool anchored = false,
+                      std::size_t start_limit = NO_START_LIMIT);
+  static constexpr std::size_t NO_START_LIMIT = static_cast<std::size_t>(-1);
 
   // Byte span of group `group` of the last match; group 0 is the whole match.
   ByteSpan span(int group = 0) const;

@@ -94,6 +94,7 @@ PyMethodDef* function_table() {
         table_entry(DETECT_ATTRIBUTES),
         table_entry(RESTORE_WITH_ALTERNATION),
         table_entry(FIND_WHOLE_TOKENS),
+        table_entry(MATCH_PATTERNS_UNFILTERED),
     };
     // clang-format on
     for (const Function& function : data_exports()) methods.push_back(table_entry(function));

@@ -40,15 +40,23 @@ constexpr Declaration MATCH =
             "`check_context` (bool) and `group` (str). Validate callbacks are not run\n"
             "here: the caller must filter.");
 
-Ref match_patterns(const Args<MATCH>& args) {
-  const std::string_view text = args.take<"text">(as_text);
-  const auto specs = args.take<"patterns">(as_pattern_specs);
+template <const Declaration& DECL, bool PREFILTER>
+Ref match_patterns(const Args<DECL>& args) {
+  const std::string_view text = args.template take<"text">(as_text);
+  const auto specs = args.template take<"patterns">(as_pattern_specs);
   // Refused before the copy the released lock needs, however large the text.
   unwrap(core::check_input_size(text));
   const std::string owned(text);
-  auto entities = without_lock([&] { return core::scan_patterns(owned, specs); });
+  auto entities =
+      without_lock([&] { return core::scan_patterns(owned, specs, nullptr, PREFILTER); });
   return entity_list(unwrap(std::move(entities)));
 }
+
+constexpr Declaration UNFILTERED = declare(
+    "_match_patterns_unfiltered(text: str, patterns: Sequence[dict[str, Any]]) -> "
+    "list[PatternMatch]",
+    "Test entry: match_patterns() without the literal prefilter, every pattern\n"
+    "searched over the whole text.");
 
 // One table entry as a pattern dict: flags and optional fields appear only
 // when set, so every dict is also valid input for match_patterns.
@@ -116,7 +124,9 @@ Ref is_cancelled(PyObject* self, const Args<IS_CANCELLED>&) {
 
 }  // namespace
 
-constinit const Function MATCH_PATTERNS = define<MATCH, match_patterns>();
+constinit const Function MATCH_PATTERNS = define<MATCH, match_patterns<MATCH, true>>();
+constinit const Function MATCH_PATTERNS_UNFILTERED =
+    define<UNFILTERED, match_patterns<UNFILTERED, false>>();
 constinit const Function BUILTIN_PATTERNS = define<BUILTIN, builtin_patterns>();
 
 core::CancelFlag as_cancel_flag(PyObject* obj) {

@@ -8,6 +8,7 @@ namespace vexil::py {
 
 extern const Function MATCH_PATTERNS;
 extern const Function BUILTIN_PATTERNS;
+extern const Function MATCH_PATTERNS_UNFILTERED;  // test entry
 
 PyTypeObject* cancel_token_type();  // borrowed; created once per process
 

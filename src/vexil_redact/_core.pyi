@@ -162,6 +162,11 @@ def _find_whole_tokens(text: str, tokens: Sequence[str], alternation: bool = Fal
     word-guarded chunked alternation.
     """
 
+def _match_patterns_unfiltered(text: str, patterns: Sequence[dict[str, Any]]) -> list[PatternMatch]:
+    """Test entry: match_patterns() without the literal prefilter, every pattern
+    searched over the whole text.
+    """
+
 def _restore_with_alternation(text: str, key: dict[str, str], aliases: dict[str, Sequence[str]] | None = None) -> str:
     """Test entry: restore() without a marker, matching the tokens with chunked
     longest-first alternations instead of the automaton.
