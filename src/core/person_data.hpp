@@ -4,6 +4,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,11 +16,26 @@ namespace vexil::core {
 // The score a generated name must reach when the caller gives no threshold.
 inline constexpr double SCORE_THRESHOLD = 0.8;
 
+// A set of words of one to three characters, each packed into one integer
+// and kept sorted: an eighth of the memory of a hash set of strings for the
+// tens of thousands of short Chinese words the detectors look up.
+class ShortWordSet {
+ public:
+  ShortWordSet() = default;
+  // Fails (InternalFailure naming `owner`) on a word of another length.
+  ShortWordSet(const std::vector<std::u32string>& words, std::string_view owner);
+
+  bool contains(std::u32string_view word) const;
+
+ private:
+  std::vector<std::uint64_t> packed_;
+};
+
 struct ZhPersonData {
   std::u32string surnames;                        // the single-character surnames
   std::vector<std::u32string> compound_surnames;  // the two-character ones
-  CodePointSet not_names;     // words that begin with a surname but are no names
-  CodePointSet common_words;  // common two-character words
+  ShortWordSet not_names;     // words that begin with a surname but are no names
+  ShortWordSet common_words;  // common two-character words
 
   // Asked of every character of a text, so answered from one bit per code
   // point of the Basic Multilingual Plane, where every surname lies.
