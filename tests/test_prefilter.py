@@ -69,6 +69,8 @@ def test_every_literal_is_folded_and_windows_fit():
     ("(?i)ISBN", {"isbn": 0, "i\u017fbn": 0}),
     # Other cased letters beyond ASCII break a caseless literal.
     ("(?i:aéb)", {"a": 0}),
+    # Of two literals the longer one, which occurs less often.
+    (r"\d\s*years?\s*old", {"year": None}),
     # A literal holding another one adds nothing.
     ("我们的|我们|我的|我", {"我": 0}),
     # Optional parts and branches without a literal give no set.

@@ -112,14 +112,15 @@ def union(needs):
 
 def better(a, b):
     """The more useful of two literal sets (None: no set): one that places
-    its matches, then one with longer literals, then a smaller one."""
+    its matches, then one with longer literals (up to four bytes, as
+    longer ones are about as rare), then a smaller one."""
     if a is None:
         return b
     if b is None:
         return a
     def key(need):
         shortest = min(len(x.encode()) for x in need)
-        return (min(shortest, 2), None not in need.values(), min(shortest, 3), -len(need))
+        return (min(shortest, 2), None not in need.values(), min(shortest, 4), -len(need))
 
     return a if key(a) >= key(b) else b
 
