@@ -1,7 +1,7 @@
 """Benchmark of the native pattern engine against Python's `re` and `regex` on ~1 MB of
 mixed text. Run on demand (`make bench`), never in CI: it prints throughput, the
-native/peer ratio and a per-pattern table (checking that both engines find the same
-spans), the full tables with and without the literal prefilter, the latency of one
+native/peer ratio (CPU time) and a per-pattern table (checking that both engines find the same
+spans), the full tables with and without the prefilter, the latency of one
 chat-sized message with and without it, and the time of adversarial inputs."""
 
 import base64, json, random, re, statistics, subprocess, sys, time
@@ -154,11 +154,12 @@ def peer_scan(compiled, text):
 
 
 def best_of(fn):
+    # CPU time of this process: other work on a shared machine barely moves it.
     times, result = [], None
     for _ in range(REPEATS):
-        t0 = time.perf_counter()
+        t0 = time.process_time()
         result = fn()
-        times.append(time.perf_counter() - t0)
+        times.append(time.process_time() - t0)
     return min(times), result
 
 
@@ -198,9 +199,9 @@ def message_latency(text, calls=2000):
     def percentiles(fn):
         times = []
         for start in starts:
-            t0 = time.perf_counter()
+            t0 = time.process_time()
             fn(start)
-            times.append(time.perf_counter() - t0)
+            times.append(time.process_time() - t0)
         times.sort()
         return times[len(times) // 2] * 1e6, times[int(len(times) * 0.99)] * 1e6
 
@@ -270,7 +271,8 @@ def cold_start():
 def main():
     text = make_text()
     mb = len(text.encode()) / 1e6
-    print(f"text: {len(text):,} chars, {len(text.encode()):,} bytes = {mb:.3f} MB; best of {REPEATS} runs")
+    print(f"text: {len(text):,} chars, {len(text.encode()):,} bytes = {mb:.3f} MB; best of {REPEATS} runs, "
+          f"CPU time")
 
     rows, kept = [], []
     patterns = table_patterns()

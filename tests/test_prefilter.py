@@ -1,6 +1,6 @@
-"""The literal prefilter of the table patterns: its derived data is current,
-its analysis is conservative, and match_patterns gives exactly the results
-of the unfiltered engine, errors included."""
+"""The literal and digit-run prefilter of the table patterns: its derived
+data is current, its analysis is conservative, and match_patterns gives
+exactly the results of the unfiltered engine, errors included."""
 
 import importlib.util
 import json
@@ -47,6 +47,9 @@ def test_prefilter_document_is_current():
 
 def test_every_literal_is_folded_and_windows_fit():
     for pattern, entry in json.loads(DOCUMENT.read_text(encoding="utf-8")).items():
+        if "digits" in entry:
+            assert "literals" not in entry and entry["digits"]["min_run"] > 0, pattern
+            continue
         folded = ["".join(c.lower() if c.isascii() else c for c in lit) for lit in entry["literals"]]
         assert entry["literals"] and all(folded) and folded == entry["literals"], pattern
         assert len(entry.get("max_before", entry["literals"])) == len(entry["literals"])
@@ -66,6 +69,8 @@ def test_every_literal_is_folded_and_windows_fit():
     ("(?i)ISBN", {"isbn": 0, "i\u017fbn": 0}),
     # Other cased letters beyond ASCII break a caseless literal.
     ("(?i:aéb)", {"a": 0}),
+    # Of two literals the longer one, which occurs less often.
+    (r"\d\s*years?\s*old", {"year": None}),
     # A literal holding another one adds nothing.
     ("我们的|我们|我的|我", {"我": 0}),
     # Optional parts and branches without a literal give no set.
@@ -74,6 +79,30 @@ def test_every_literal_is_folded_and_windows_fit():
 ])
 def test_analysis(pattern, expected):
     assert load_tool().analyse(pattern) == expected
+
+
+@pytest.mark.parametrize("pattern, expected", [
+    (r"(?<![0-9])\d{3}[-\s]?\d{2}", (3, 0)),
+    # A longer run wins up to four digits, then the nearer one; \s and the
+    # optional parts before a run count at their widest, \d at four bytes.
+    (r"\(?\d{3}\)?[-.\s]?\d{3}[-.\s]?\d{4}", (4, 34)),
+    (r"\d{2}x\d{3}", (3, 9)),
+    # Zero-width assertions do not break a run, optional digits extend none.
+    (r"\d\b\d{2}\d?", (3, 0)),
+    (r"[0-9]\d[0-3]", (3, 0)),
+    # Branches give their shortest run at their latest place.
+    (r"(?:\d\d|x\d{3})", (2, 1)),
+    (r"(?:\d{2})+", (2, 0)),
+    # No run: optional ones, non-ASCII digit classes, classes with letters,
+    # a run after an unbounded part, a branch without digits.
+    (r"a?\d*b", None),
+    (r"[０-９]+", None),
+    (r"[0-9A-F]{8}", None),
+    (r".*\d{3}", None),
+    (r"\d{3}|abc", None),
+])
+def test_digit_run_analysis(pattern, expected):
+    assert load_tool().analyse_digits(pattern) == expected
 
 
 def test_only_two_non_ascii_letters_match_ascii_ones_caselessly():
@@ -118,9 +147,48 @@ def test_generated_chat_text_agrees():
     assert_same("".join(parts), all_builtin_entries())
 
 
+DIGIT_SETS = ["0123456789"] * 3 + ["０１２３４５６７８９", "٠١٢٣٤٥٦٧٨٩", "۰۱۲۳۴۵۶۷۸۹", "०१२३४५६७८९"]
+SEPARATORS = ["", " ", "-", ".", "/", "(", ")", "+", " - ", "\n", "中", "年", "x"]
+PREFIXES = ["", "", " ", "(", "+1 ", "+86", "A", "AB", " Z", " DE", "京A", "No.", "ssn "]
+
+
+def digit_heavy_text(seed, groups):
+    # Groups of one to four runs of ASCII, full-width or other decimal
+    # digits (mixed within a run now and then) of many lengths, joined by
+    # separators, after prefixes that start many number formats; long gaps of
+    # prose now and then keep the ranges searched apart.
+    rng = random.Random(seed)
+    parts = []
+    for _ in range(groups):
+        parts.append(" the quick brown fox jumps over the lazy dog 我们" * rng.choice([0, 0, 1, 3]))
+        parts.append(rng.choice(PREFIXES))
+        digits = rng.choice(DIGIT_SETS) if rng.random() < 0.9 else "".join(DIGIT_SETS)
+        for run in range(rng.randint(1, 4)):
+            if run:
+                parts.append(rng.choice(SEPARATORS))
+            length = rng.choice([1, 2, 3, 3, 4, 4, 5, 6, 7, 8, 9, 10, 11, 12, 16, 18, 20])
+            parts.append("".join(rng.choice(digits) for _ in range(length)))
+        parts.append(rng.choice(SEPARATORS[1:]))
+    return "".join(parts)
+
+
+@pytest.mark.parametrize("seed", range(4))
+def test_digit_heavy_texts_agree(seed):
+    text = digit_heavy_text(seed, 3000)
+    assert match_patterns(text, all_builtin_entries())  # the texts hold matches
+    assert_same(text, all_builtin_entries())
+
+
+@settings(max_examples=200, deadline=None, database=None)
+@given(st.lists(st.sampled_from(SEPARATORS + ["1", "12", "123", "1234", "１２３", "٣", "12345678", "DE", "Z"]),
+                max_size=30).map("".join))
+def test_generated_digit_texts_agree(text):
+    assert_same(text, all_builtin_entries())
+
+
 def literal_alphabet():
     document = json.loads(DOCUMENT.read_text(encoding="utf-8"))
-    literals = sorted({lit for entry in document.values() for lit in entry["literals"]})
+    literals = sorted({lit for entry in document.values() for lit in entry.get("literals", [])})
     return literals + [lit.upper() for lit in literals if lit.isascii()] + [
         " ", "\t", "\u3000", "1", "9", "12345678", "A", "x", "Z", ":", "：", "-", ".", "/", "@", "中"]
 

@@ -8,8 +8,15 @@ earlier searches, for each literal the most bytes a match can hold before
 it. The engine then skips patterns none of whose literals occur and searches
 the others only for match starts just before an occurrence.
 
+A pattern with no literal set may instead hold a run of digits: every match
+contains at least `min_run` consecutive characters each matched by \\d, an
+ASCII digit class or an ASCII digit, the first of them at most `max_before`
+bytes after the start of the match. The engine skips such a pattern when the
+text has no run of that many decimal digits and searches it only for starts
+just before one.
+
 The analysis is conservative: a construct it does not know gives no literal
-set, and a pattern without one is always scanned in full.
+set and no digit run, and a pattern with neither is always scanned in full.
 
 Run from anywhere: python3 tools/gen_prefilter.py [--check]
 """
@@ -105,14 +112,15 @@ def union(needs):
 
 def better(a, b):
     """The more useful of two literal sets (None: no set): one that places
-    its matches, then one with longer literals, then a smaller one."""
+    its matches, then one with longer literals (up to four bytes, as
+    longer ones are about as rare), then a smaller one."""
     if a is None:
         return b
     if b is None:
         return a
     def key(need):
         shortest = min(len(x.encode()) for x in need)
-        return (min(shortest, 2), None not in need.values(), min(shortest, 3), -len(need))
+        return (min(shortest, 2), None not in need.values(), min(shortest, 4), -len(need))
 
     return a if key(a) >= key(b) else b
 
@@ -264,6 +272,132 @@ def entry_filter(pattern, scan_pattern):
     return out
 
 
+ASCII_DIGITS = (ord("0"), ord("9"))
+
+
+def is_ascii_digit(cp):
+    return ASCII_DIGITS[0] <= cp <= ASCII_DIGITS[1]
+
+
+def digit_only(node):
+    """Whether every character the node matches is a decimal digit: \\d
+    (Unicode decimal digits in the engine), ASCII digits and classes of them."""
+    op, av = node
+    if op is C.LITERAL:
+        return is_ascii_digit(av)
+    if op is C.IN:
+        return all((o is C.LITERAL and is_ascii_digit(a))
+                   or (o is C.RANGE and is_ascii_digit(a[0]) and is_ascii_digit(a[1]))
+                   or (o is C.CATEGORY and a is C.CATEGORY_DIGIT) for o, a in av)
+    return False
+
+
+class Digits:
+    """What one node says of digit runs: `only` is the fewest characters of a
+    match when every match is digits alone (None otherwise), `run` the
+    longest run of digits every match holds and the most bytes of the match
+    before it, as a pair (None: no run known), `max_len` as in Info."""
+
+    def __init__(self, only=None, run=None, max_len=0):
+        self.only = only
+        self.run = run
+        self.max_len = max_len
+
+
+def better_run(a, b):
+    """The more selective of two runs: a longer one (up to four digits, as
+    longer runs are about as rare), then one nearer the start of the match."""
+    if a is None or a[0] == 0:
+        return b
+    if b is None or b[0] == 0:
+        return a
+    return a if (min(a[0], 4), -a[1]) >= (min(b[0], 4), -b[1]) else b
+
+
+def seq_digits(items, caseless):
+    run = None
+    only = 0  # digits of the current run of digit-only items, None: in none
+    run_at = 0  # most bytes before the current run
+    at = 0  # most bytes before the current item
+    whole = 0  # fewest characters of the sequence when it is digits alone
+    for item in items:
+        info = node_digits(item, caseless)
+        run = better_run(run, None if info.run is None or at is None else (info.run[0], at + info.run[1]))
+        if info.only is not None:
+            if only is None:
+                only, run_at = 0, at
+            only += info.only
+        else:
+            if only and run_at is not None:
+                run = better_run(run, (only, run_at))
+            only = None
+            whole = None
+        if whole is not None:
+            whole += info.only
+        at = add(at, info.max_len)
+    if only and run_at is not None:
+        run = better_run(run, (only, run_at))
+    return Digits(whole, run, at)
+
+
+def node_digits(node, caseless):
+    op, av = node
+    max_len = node_info(node, caseless).max_len
+    if digit_only(node):
+        return Digits(1, (1, 0), max_len)
+    if op in (C.AT, C.ASSERT, C.ASSERT_NOT):
+        # Consumes nothing: a run of digits goes on across it.
+        return Digits(0, None, 0)
+    if op is C.SUBPATTERN:
+        _, add_flags, del_flags, sub = av
+        if add_flags & re.IGNORECASE:
+            caseless = True
+        if del_flags & re.IGNORECASE:
+            caseless = False
+        return seq_digits(sub, caseless)
+    if op is C.ATOMIC_GROUP:
+        return seq_digits(av, caseless)
+    if op in (C.MAX_REPEAT, C.MIN_REPEAT, C.POSSESSIVE_REPEAT):
+        lo, _, sub = av
+        info = seq_digits(sub, caseless)
+        if lo == 0:
+            return Digits(0 if info.only is not None else None, None, max_len)
+        # The first repetition holds the run; repetitions of digits alone
+        # make one run.
+        run = info.run if info.only is None else better_run(info.run, (info.only * lo, 0))
+        return Digits(None if info.only is None else info.only * lo, run, max_len)
+    if op is C.BRANCH:
+        infos = [seq_digits(branch, caseless) for branch in av[1]]
+        only = None if any(i.only is None for i in infos) else min(i.only for i in infos)
+        runs = [i.run for i in infos]
+        run = None
+        if all(r is not None and r[0] > 0 for r in runs):
+            run = (min(r[0] for r in runs), max(r[1] for r in runs))
+        return Digits(only, run, max_len)
+    return Digits(None, None, max_len)
+
+
+def analyse_digits(source):
+    """The run of digits every match of one expression holds, as (fewest
+    digits, most bytes of the match before them), or None."""
+    parsed = _parser.parse(source)
+    run = seq_digits(list(parsed), bool(parsed.state.flags & re.IGNORECASE)).run
+    return run if run is not None and run[0] > 0 else None
+
+
+def digits_filter(pattern, scan_pattern):
+    run = analyse_digits(pattern)
+    if run is None:
+        return None
+    out = {"min_run": run[0]}
+    runs = scan_pattern or pattern
+    if not any(marker in runs for marker in STATEFUL):
+        run_run = analyse_digits(runs)
+        if run_run is not None and run_run[0] == run[0]:
+            out["max_before"] = run_run[1]
+    return {"digits": out}
+
+
 def build():
     out = {}
     for path in sorted(TABLES.glob("*.json")):
@@ -272,6 +406,8 @@ def build():
             if pattern in out:
                 continue
             prefilter = entry_filter(pattern, entry.get("scan_pattern"))
+            if prefilter is None:
+                prefilter = digits_filter(pattern, entry.get("scan_pattern"))
             if prefilter is not None:
                 out[pattern] = prefilter
     return dict(sorted(out.items()))

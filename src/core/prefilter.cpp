@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include <utf8proc.h>
+
 #include "data.hpp"
 #include "string_set.hpp"
 #include "text.hpp"
@@ -176,7 +178,18 @@ Prefilter build_prefilter() {
     for (const auto& [pattern, entry] : doc.items()) {
       LiteralFilter filter;
       filter.id = static_cast<std::uint32_t>(filters.size());
-      for (const auto& literal : entry.at("literals")) {
+      if (entry.contains("digits")) {
+        const auto& digits = entry.at("digits");
+        filter.digit_run = digits.at("min_run").get<std::size_t>();
+        if (filter.digit_run == 0 || entry.contains("literals")) {
+          throw InternalFailure("data/pattern_prefilter: a digit run needs a length and no literals");
+        }
+        if (digits.contains("max_before")) {
+          filter.digit_before = digits.at("max_before").get<std::size_t>();
+          filter.windowed = true;
+        }
+      }
+      for (const auto& literal : entry.value("literals", nlohmann::json::array())) {
         const auto& text = literal.get_ref<const std::string&>();
         if (text.empty()) throw InternalFailure("data/pattern_prefilter: empty literal");
         auto [it, inserted] =
@@ -205,6 +218,18 @@ Prefilter build_prefilter() {
   LiteralAutomaton automaton(literals);
   return Prefilter{std::move(literals), std::move(filters), std::move(by_pattern),
                    std::move(users), std::move(automaton)};
+}
+
+// Whether a character may be one that \d matches: a decimal digit (Nd) by
+// this library's Unicode tables, or a character they do not know, which the
+// regex engine's tables may know as a digit. Every character \d matches is
+// one of these.
+bool may_be_digit(char32_t c) {
+  if (c < 0x80) return c >= '0' && c <= '9';
+  // Ideographs and syllables, most of a CJK text, are no digits.
+  if ((c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7A3)) return false;
+  const utf8proc_category_t category = utf8proc_category(static_cast<utf8proc_int32_t>(c));
+  return category == UTF8PROC_CATEGORY_ND || category == UTF8PROC_CATEGORY_CN;
 }
 
 const Prefilter& prefilter() {
@@ -237,21 +262,64 @@ Candidates::Candidates(std::string_view text, std::span<const LiteralFilter* con
       // A match holding this occurrence starts at most max_before bytes
       // before it.
       const std::size_t at = end - p.literals[literal].size();
-      const ByteSpan window{at > max_before ? at - max_before : 0, at};
-      // Dense occurrences mostly extend the last window; merge() sorts out
-      // the rest.
-      std::vector<ByteSpan>& windows = windows_[id];
-      if (!windows.empty() && windows.back().start <= window.start &&
-          window.start <= windows.back().end + 1) {
-        windows.back().end = std::max(windows.back().end, window.end);
-      } else {
-        windows.push_back(window);
-      }
+      add_window(id, ByteSpan{at > max_before ? at - max_before : 0, at});
     }
   });
+  place_digit_runs(text, wanted);
   for (std::size_t id = 0; id < windows_.size(); ++id) {
     if (hit_[id] && p.filters[id].windowed) windowed_[id] = merge(text, windows_[id]);
   }
+}
+
+void Candidates::add_window(std::uint32_t id, ByteSpan window) {
+  // Dense occurrences mostly extend the last window; merge() sorts out the
+  // rest.
+  std::vector<ByteSpan>& windows = windows_[id];
+  if (!windows.empty() && windows.back().start <= window.start &&
+      window.start <= windows.back().end + 1) {
+    windows.back().end = std::max(windows.back().end, window.end);
+  } else {
+    windows.push_back(window);
+  }
+}
+
+// Each maximal run of possible digits in the text, from byte `first` with
+// its last character at byte `last`, holds every run of \d characters of a
+// match that lies in it: a match whose run of at least `digit_run` digits
+// starts at byte r in [first, last] starts itself in [r - digit_before, r],
+// so in [first - digit_before, last]. A text with no run that long has no
+// match.
+void Candidates::place_digit_runs(std::string_view text,
+                                  std::span<const LiteralFilter* const> wanted) {
+  std::vector<const LiteralFilter*> digit_filters;
+  for (const LiteralFilter* filter : wanted) {
+    if (filter && filter->digit_run > 0) digit_filters.push_back(filter);
+  }
+  if (digit_filters.empty()) return;
+  std::size_t first = 0;
+  std::size_t last = 0;
+  std::size_t length = 0;  // characters of the current run
+  auto close_run = [&] {
+    for (const LiteralFilter* filter : digit_filters) {
+      if (length < filter->digit_run) continue;
+      hit_[filter->id] = 1;
+      if (filter->windowed) {
+        const std::size_t before = filter->digit_before;
+        add_window(filter->id, ByteSpan{first > before ? first - before : 0, last});
+      }
+    }
+    length = 0;
+  };
+  for (std::size_t pos = 0; pos < text.size();) {
+    const std::size_t at = pos;
+    if (may_be_digit(decode_utf8(text, pos))) {
+      if (length++ == 0) first = at;
+      last = at;
+    } else if (length > 0) {
+      close_run();
+    }
+  }
+  if (length > 0) close_run();
 }
 
 // Sorts and merges the windows of one pattern, moving their starts back to

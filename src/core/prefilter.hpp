@@ -4,7 +4,8 @@
 // "pattern_prefilter"). One pass over a text finds every occurrence of every
 // literal, which tells which patterns can match at all and, for patterns
 // whose matches are no longer than a known bound, the few ranges in which a
-// match can start.
+// match can start. Patterns with no literal set may instead hold a run of
+// decimal digits, which a second pass over the runs of the text places.
 #pragma once
 
 #include <cstddef>
@@ -23,10 +24,17 @@ namespace vexil::core {
 // `max_before[i]` bytes after its start, and the expression the engine runs
 // for the pattern depends on nothing but its start position, so it may be
 // searched range by range.
+//
+// With no literals, `digit_run` > 0 tells that every match holds that many
+// consecutive characters each matched by \d (Unicode decimal digits), an
+// ASCII digit class or an ASCII digit; when `windowed`, the first of them
+// lies at most `digit_before` bytes after the start of the match.
 struct LiteralFilter {
   std::uint32_t id = 0;
   std::vector<std::uint32_t> literals;
   std::vector<std::size_t> max_before;  // parallel to `literals` when windowed
+  std::size_t digit_run = 0;
+  std::size_t digit_before = 0;
   bool windowed = false;
 };
 
@@ -53,6 +61,8 @@ class Candidates {
 
  private:
   static bool merge(std::string_view text, std::vector<ByteSpan>& windows);
+  void add_window(std::uint32_t id, ByteSpan window);
+  void place_digit_runs(std::string_view text, std::span<const LiteralFilter* const> wanted);
 
   std::vector<std::uint8_t> hit_;               // by filter id
   std::vector<std::uint8_t> windowed_;          // by filter id
