@@ -1,5 +1,5 @@
 """Benchmark of fast-mode redaction: redact_l1 on one 300-character chat
-message (p50/p99) and on ~1 MB (MB/s), and StructuredRedactor.redact_cell
+message (p50/p99, and detect_l1's share of it) and on ~1 MB (MB/s), and StructuredRedactor.redact_cell
 over 100,000 short cells, each against a pure-Python pipeline in the same run:
 the same pattern tables through the `regex` module, the pure-Python person
 and attribute references from tests/, a greedy longest-first merge and
@@ -122,10 +122,13 @@ def main():
     rng = random.Random(7)
     messages = [text[s:s + 300] for s in (rng.randrange(len(text) - 300) for _ in range(1000))]
     native(messages[0])
+    d50, d99 = percentiles([timed(lambda: _core.detect_l1(m, LANGS))[0] for m in messages])
     n50, n99 = percentiles([timed(lambda: native(m))[0] for m in messages])
     p50, p99 = percentiles([timed(lambda: peer.redact(m))[0] for m in messages[:300]])
     print(f"one 300-character message: redact_l1 p50 {n50:.0f} us, p99 {n99:.0f} us; "
           f"Python pipeline p50 {p50:.0f} us, p99 {p99:.0f} us; ratio at p50 {p50 / n50:.1f}x")
+    print(f"one 300-character message: detect_l1 p50 {d50:.0f} us, p99 {d99:.0f} us "
+          f"({d50 / n50:.0%} of redact_l1 at p50)")
 
     mb = len(text.encode()) / 1e6
     t_native = min(timed(lambda: native(text))[0] for _ in range(2))

@@ -63,6 +63,12 @@ def test_seeded_codes_match_random_randint(seed, low, high):
     assert [gen.get(f"v{i}") for i in range(25)] == replay(seed, low, high, 25)
 
 
+def test_seeded_codes_survive_many_seeds_in_one_process():
+    # More seeds than the generator keeps states for, each asked twice.
+    for seed in [*range(100), *range(100)]:
+        assert Generator(seed=seed).get("v") == replay(seed, 1, 99999, 1)[0]
+
+
 def test_seeded_generator_is_stable_and_repeatable():
     first = Generator(seed=42)
     code = first.get("张三")

@@ -141,6 +141,13 @@ def test_type_seed_offset_is_sha256_prefix(type_):
     assert _core.type_seed_offset(type_) == int.from_bytes(digest[:4], "big") % 10000
 
 
+def test_type_seed_offset_stays_exact_across_many_types():
+    # More type names than the offsets kept, each asked twice.
+    types = [f"type_{i}" for i in range(600)] * 2
+    assert [_core.type_seed_offset(t) for t in types] == [
+        int.from_bytes(hashlib.sha256(t.encode()).digest()[:4], "big") % 10000 for t in types]
+
+
 # ---- the generator ---------------------------------------------------------
 
 

@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -29,9 +32,12 @@ bool requested(std::span<const std::string> langs, std::string_view code) {
   return false;
 }
 
+// Language lists whose plan is kept; past that the cache starts over.
+constexpr std::size_t MAX_CACHED_PLANS = 32;
+
 // The `shared` table, each requested table in the given order, then the
 // language-neutral entries of every table not requested.
-Plan l1_plan(std::span<const std::string> langs) {
+Plan build_l1_plan(std::span<const std::string> langs) {
   Plan plan;
   auto append = [&plan](std::string_view code, bool neutral_only) {
     const Plan* entries = table_plan(code);
@@ -48,6 +54,23 @@ Plan l1_plan(std::span<const std::string> langs) {
   for (const std::string_view code : TABLE_CODES) {
     if (!requested(langs, code)) append(code, true);
   }
+  return plan;
+}
+
+// The plan of `langs`, built once per language list: the built-in tables and
+// their plans never change within a process, so neither does it.
+std::shared_ptr<const Plan> l1_plan(std::span<const std::string> langs) {
+  static std::mutex mutex;
+  static std::map<std::vector<std::string>, std::shared_ptr<const Plan>, std::less<>> plans;
+  std::vector<std::string> key(langs.begin(), langs.end());
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = plans.find(key); found != plans.end()) return found->second;
+  }
+  auto plan = std::make_shared<const Plan>(build_l1_plan(langs));
+  const std::lock_guard lock(mutex);
+  if (plans.size() >= MAX_CACHED_PLANS) plans.clear();
+  plans.insert_or_assign(std::move(key), plan);
   return plan;
 }
 
@@ -157,7 +180,8 @@ Result<L1Detection> detect_l1(std::string_view text, std::span<const std::string
   const std::optional<NormalizedText>& scan_rendering = renderings.scan;
   const std::string_view scanned = scan_rendering ? std::string_view(scan_rendering->text) : text;
   const OffsetMap scanned_map = map_of(scan_rendering);
-  const Plan plan = l1_plan(langs);
+  const std::shared_ptr<const Plan> plan_owner = l1_plan(langs);
+  const Plan& plan = *plan_owner;
   auto matches = scan_plan(scanned, plan, cancel);
   if (!matches) return std::unexpected(std::move(matches.error()));
   std::vector<Entity> accepted;

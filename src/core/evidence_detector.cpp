@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #include "conditions.hpp"
 #include "data.hpp"
@@ -26,18 +27,16 @@ EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> 
   for (const std::u32string& term : terms) {
     if (term.empty()) continue;
     lexicon.terms.insert(term);
-    if (term.size() > UINT8_MAX) {
+    if (term.size() > EvidenceLexicon::MAX_TERM_LENGTH) {
       throw InternalFailure("evidence_detector: lexicon '" + lexicon.type +
                             "' has an overlong term");
     }
+    const std::uint32_t length_bit = std::uint32_t{1} << (term.size() - 1);
     if (term.front() < EvidenceLexicon::PLANE) {
-      std::uint8_t& longest = lexicon.longest_by_first[term.front()];
-      longest = std::max<std::uint8_t>(longest, static_cast<std::uint8_t>(term.size()));
+      lexicon.lengths_by_first[term.front()] |= length_bit;
     } else {
-      std::size_t& longest = lexicon.longest_by_astral_first[term.front()];
-      longest = std::max(longest, term.size());
+      lexicon.lengths_by_astral_first[term.front()] |= length_bit;
     }
-    lexicon.max_length = std::max(lexicon.max_length, term.size());
   }
   return lexicon;
 }
@@ -57,19 +56,25 @@ EvidenceLexicon read_lexicon_document(std::string_view stem, std::string type) {
   return build_lexicon(std::move(type), terms);
 }
 
+// Only the lengths some term beginning with the character has are looked
+// up, longest first; any other length would find nothing.
 std::vector<CharSpan> lexicon_scan(std::u32string_view text, const EvidenceLexicon& lexicon) {
   std::vector<CharSpan> found;
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     std::size_t length = 0;
-    if (const std::size_t longest = lexicon.longest_from(text[i]); longest > 0) {
-      for (std::size_t k = std::min(n - i, longest); k > 0; --k) {
-        if (lexicon.terms.contains(text.substr(i, k))) {
-          length = k;
-          break;
-        }
+    std::uint32_t lengths = lexicon.lengths_from(text[i]);
+    if (n - i < EvidenceLexicon::MAX_TERM_LENGTH) {
+      lengths &= (std::uint32_t{1} << (n - i)) - 1;  // the terms that fit
+    }
+    while (lengths != 0) {
+      const auto k = static_cast<std::size_t>(std::bit_width(lengths));
+      if (lexicon.terms.contains(text.substr(i, k))) {
+        length = k;
+        break;
       }
+      lengths &= ~(std::uint32_t{1} << (k - 1));
     }
     if (length == 0) {
       ++i;

@@ -28,22 +28,24 @@ inline constexpr double ATTRIBUTE_THRESHOLD = 0.5;
 
 // A set of terms of one evidence type, ready for the scan.
 struct EvidenceLexicon {
+  // Terms are at most this long, in characters.
+  static constexpr std::size_t MAX_TERM_LENGTH = 32;
+
   std::string type;
   CodePointSet terms;
-  std::size_t max_length = 0;  // in characters
 
-  // The length of the longest term that begins with `c`; 0 when none does.
-  // Asked of every character a scan passes, so answered from a table for
-  // the Basic Multilingual Plane (terms are far shorter than 256 characters).
-  std::size_t longest_from(char32_t c) const {
-    if (c < PLANE) return longest_by_first[c];
-    const auto found = longest_by_astral_first.find(c);
-    return found == longest_by_astral_first.end() ? 0 : found->second;
+  // The lengths of the terms that begin with `c`: bit k - 1 stands for
+  // length k; 0 when no term begins with it. Asked of every character a
+  // scan passes, so answered from a table for the Basic Multilingual Plane.
+  std::uint32_t lengths_from(char32_t c) const {
+    if (c < PLANE) return lengths_by_first[c];
+    const auto found = lengths_by_astral_first.find(c);
+    return found == lengths_by_astral_first.end() ? 0 : found->second;
   }
 
   static constexpr char32_t PLANE = 0x10000;
-  std::vector<std::uint8_t> longest_by_first = std::vector<std::uint8_t>(PLANE);
-  std::unordered_map<char32_t, std::size_t> longest_by_astral_first;
+  std::vector<std::uint32_t> lengths_by_first = std::vector<std::uint32_t>(PLANE);
+  std::unordered_map<char32_t, std::uint32_t> lengths_by_astral_first;
 };
 
 EvidenceLexicon build_lexicon(std::string type, std::span<const std::u32string> terms);

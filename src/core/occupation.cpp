@@ -17,6 +17,11 @@ namespace {
 constexpr std::array<std::u32string_view, 7> PAIR_SUFFIXES{U"主播", U"经理", U"教练", U"医生",
                                                            U"护士", U"司机", U"顾问"};
 constexpr std::u32string_view SINGLE_SUFFIXES = U"匠员家工师";
+// The last characters of PAIR_SUFFIXES, which a pair must end with.
+constexpr std::u32string_view PAIR_SUFFIX_ENDS = U"播理练生士机问";
+static_assert(std::ranges::all_of(PAIR_SUFFIXES, [](std::u32string_view pair) {
+  return PAIR_SUFFIX_ENDS.find(pair[1]) != std::u32string_view::npos;
+}));
 // Ideographs a suffix may take in front of it.
 constexpr std::size_t MAX_SUFFIX_EXTENSION = 3;
 
@@ -55,7 +60,8 @@ bool is_cjk_ideograph(char32_t c) { return c >= 0x4E00 && c <= 0x9FFF; }
 // Where a suffix ending with character `i` starts, or `i + 1` when no
 // suffix ends there.
 std::size_t suffix_start(std::u32string_view text, std::size_t i) {
-  if (i >= 1 && std::ranges::find(PAIR_SUFFIXES, text.substr(i - 1, 2)) != PAIR_SUFFIXES.end()) {
+  if (i >= 1 && PAIR_SUFFIX_ENDS.find(text[i]) != std::u32string_view::npos &&
+      std::ranges::find(PAIR_SUFFIXES, text.substr(i - 1, 2)) != PAIR_SUFFIXES.end()) {
     return i - 1;
   }
   return SINGLE_SUFFIXES.find(text[i]) != std::u32string_view::npos ? i : i + 1;

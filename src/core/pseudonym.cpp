@@ -6,6 +6,8 @@
 #include <bit>
 #include <charconv>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 
 #include "text.hpp"
@@ -23,16 +25,36 @@ constexpr int ATTEMPTS_PER_RANGE = 1000;
 constexpr std::size_t MIN_DIGITS = 5;
 constexpr std::uint32_t MAX_CODE = std::numeric_limits<std::uint32_t>::max();
 
+// Seeds whose generator state is kept; past that the cache starts over.
+constexpr std::size_t MAX_CACHED_SEEDS = 64;
+
 }  // namespace
 
 // ---- Mt19937 ----------------------------------------------------------------
 
+// Seeding and the first twist cost more than the few draws a short message
+// needs, and a process sees few seeds (one per salt and entity type), so the
+// state they lead to is kept per seed. The state is a function of the seed
+// alone; taking the first twist here only moves work next() would do first.
 Mt19937::Mt19937(std::uint64_t seed) {
+  static std::mutex mutex;
+  static std::unordered_map<std::uint64_t, Mt19937> seeded;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = seeded.find(seed); found != seeded.end()) {
+      *this = found->second;
+      return;
+    }
+  }
   // random.seed keys the generator with the seed's 32-bit words, least
   // significant first; a seed of 0 still gives the one-word key [0].
   const std::array<std::uint32_t, 2> key{static_cast<std::uint32_t>(seed),
                                          static_cast<std::uint32_t>(seed >> 32)};
   init_by_array(key.data(), key[1] != 0 ? 2 : 1);
+  twist();
+  const std::lock_guard lock(mutex);
+  if (seeded.size() >= MAX_CACHED_SEEDS) seeded.clear();
+  seeded.insert_or_assign(seed, *this);
 }
 
 void Mt19937::init_by_array(const std::uint32_t* key, std::size_t length) {

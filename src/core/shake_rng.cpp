@@ -8,7 +8,9 @@
 #include <bit>
 #include <cstdlib>
 #include <initializer_list>
+#include <mutex>
 
+#include "string_set.hpp"
 #include "text.hpp"
 
 namespace vexil::core {
@@ -16,6 +18,7 @@ namespace vexil::core {
 namespace {
 
 constexpr std::size_t RATE = 136;  // SHAKE-256: 1600 - 2 * 256 bits
+constexpr std::size_t MAX_CACHED_OFFSETS = 256;
 
 // SHA-256 of the concatenated parts. The implementation is fetched once and
 // each thread reuses one context: fetching it by name on every call (as the
@@ -141,11 +144,23 @@ Seed seed_from_value(std::string_view value, std::string_view type, std::string_
       {{outer_pad.data(), BLOCK}, {reinterpret_cast<const char*>(inner.data()), inner.size()}});
 }
 
+// Asked once per type by every replace call, of the same few type names:
+// the offsets are kept (up to MAX_CACHED_OFFSETS names, then started over).
 std::uint32_t type_seed_offset(std::string_view type) {
+  static std::mutex mutex;
+  static StringMap<std::uint32_t> offsets;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto found = offsets.find(type); found != offsets.end()) return found->second;
+  }
   const Seed digest = sha256({type});
   const std::uint32_t lead = (std::uint32_t{digest[0]} << 24) | (std::uint32_t{digest[1]} << 16) |
                              (std::uint32_t{digest[2]} << 8) | digest[3];
-  return lead % 10000;
+  const std::uint32_t offset = lead % 10000;
+  const std::lock_guard lock(mutex);
+  if (offsets.size() >= MAX_CACHED_OFFSETS) offsets.clear();
+  offsets.insert_or_assign(std::string(type), offset);
+  return offset;
 }
 
 ShakeRng::ShakeRng(std::span<const std::uint8_t> seed) {

@@ -3,8 +3,10 @@
 // and the reader of those settings dicts, beside the writer it must match.
 #include "type_info.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "../core/type_info.hpp"
 #include "types.hpp"
@@ -124,27 +126,108 @@ Ref build_type_info(const Args<BUILD>& args) {
   return result;
 }
 
-std::optional<bool> optional_flag(PyObject* dict, const char* key) {
-  const Ref value = optional_item(dict, key);
-  if (!value) return std::nullopt;
-  return as_bool(value.get());
-}
+// The fields of a settings dict.
+enum Field : std::uint8_t {
+  STRATEGY,
+  DEFAULT_STRATEGY,
+  PREFIX,
+  PREFIX_OVERRIDDEN,
+  FAKER_NAME,
+  CUSTOM_FAKER,
+  REPLACEMENT,
+  LABEL,
+  DEFAULT_CATEGORY_LABEL,
+  VISIBLE_PREFIX,
+  VISIBLE_SUFFIX,
+  FIELD_COUNT
+};
+// Literals: NUL-terminated, as a look-up by name needs them.
+constexpr std::array<std::string_view, FIELD_COUNT> FIELD_NAMES{
+    "strategy",    "default_strategy", "prefix", "prefix_overridden",      "faker_name",
+    "custom_faker", "replacement",     "label",  "default_category_label", "visible_prefix",
+    "visible_suffix"};
+
+// The fields of one settings dict. Every redact call reads a whole type_info
+// dict, so a dict is walked once instead of looked up once per field. The
+// walk finds what the look-ups would when every key is an exact str (only
+// then is a key equal to a field name exactly when it spells it) and every
+// value a str, int, bool or None (whose conversion runs no Python code, so
+// the borrowed values stay in the dict until they are read). Any other dict
+// is looked up field by field.
+class SettingsFields {
+ public:
+  explicit SettingsFields(PyObject* dict) : dict_(dict), walked_(walk(dict)) {}
+
+  std::optional<std::string> text(Field field) const {
+    const Ref value = get(field);
+    if (!value) return std::nullopt;
+    return as_string(value.get());
+  }
+  std::optional<std::uint64_t> count(Field field) const {
+    const Ref value = get(field);
+    if (!value) return std::nullopt;
+    return as_u64(value.get());
+  }
+  std::optional<bool> flag(Field field) const {
+    const Ref value = get(field);
+    if (!value) return std::nullopt;
+    return as_bool(value.get());
+  }
+
+ private:
+  using Values = std::array<PyObject*, FIELD_COUNT>;  // borrowed; null when absent or None
+
+  static bool plain(PyObject* value) {
+    return value == Py_None || PyUnicode_CheckExact(value) || PyLong_CheckExact(value) ||
+           PyBool_Check(value);
+  }
+
+  static std::optional<Values> walk(PyObject* dict) {
+    Values values{};
+    Py_ssize_t position = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(dict, &position, &key, &value)) {
+      if (!PyUnicode_CheckExact(key) || !plain(value)) return std::nullopt;
+      if (!PyUnicode_IS_ASCII(key)) continue;  // no field name is
+      const std::string_view name(static_cast<const char*>(PyUnicode_DATA(key)),
+                                  static_cast<std::size_t>(PyUnicode_GET_LENGTH(key)));
+      for (std::size_t field = 0; field < FIELD_COUNT; ++field) {
+        if (name == FIELD_NAMES[field]) {
+          values[field] = value == Py_None ? nullptr : value;
+          break;
+        }
+      }
+    }
+    return values;
+  }
+
+  Ref get(Field field) const {
+    if (!walked_) return optional_item(dict_, FIELD_NAMES[field].data());
+    PyObject* value = (*walked_)[field];
+    return value ? Ref::borrowed(value) : Ref();
+  }
+
+  PyObject* dict_;
+  std::optional<Values> walked_;
+};
 
 // One settings dict as the replace session reads it: a missing key (or None)
 // takes the default a record without that field would have.
 core::TypeInfo as_type_info(PyObject* dict) {
+  const SettingsFields fields(dict);
   core::TypeInfo info;
-  info.strategy = optional_text(dict, "strategy").value_or("remove");
-  info.default_strategy = optional_text(dict, "default_strategy").value_or("remove");
-  info.prefix = optional_text(dict, "prefix").value_or("");
-  info.prefix_overridden = optional_flag(dict, "prefix_overridden").value_or(false);
-  info.faker_name = optional_text(dict, "faker_name");
-  info.custom_faker = optional_flag(dict, "custom_faker").value_or(false);
-  info.replacement = optional_text(dict, "replacement");
-  info.label = optional_text(dict, "label");
-  info.default_category_label = optional_text(dict, "default_category_label").value_or("");
-  info.visible_prefix = optional_count(dict, "visible_prefix");
-  info.visible_suffix = optional_count(dict, "visible_suffix");
+  info.strategy = fields.text(STRATEGY).value_or("remove");
+  info.default_strategy = fields.text(DEFAULT_STRATEGY).value_or("remove");
+  info.prefix = fields.text(PREFIX).value_or("");
+  info.prefix_overridden = fields.flag(PREFIX_OVERRIDDEN).value_or(false);
+  info.faker_name = fields.text(FAKER_NAME);
+  info.custom_faker = fields.flag(CUSTOM_FAKER).value_or(false);
+  info.replacement = fields.text(REPLACEMENT);
+  info.label = fields.text(LABEL);
+  info.default_category_label = fields.text(DEFAULT_CATEGORY_LABEL).value_or("");
+  info.visible_prefix = fields.count(VISIBLE_PREFIX);
+  info.visible_suffix = fields.count(VISIBLE_SUFFIX);
   return info;
 }
 
