@@ -47,7 +47,7 @@ test: build
 test-asan: deps $(PY)
 	mkdir -p build && flock build/.asan-lock $(PY) -m pip install -q --no-build-isolation --no-deps --upgrade --target $(ASAN_SITE) \
 	  -C build-dir=build/asan -C cmake.build-type=Debug -C cmake.define.VEXIL_SANITIZE=ON .
-	PYTHONMALLOC=malloc PYTHONPATH=$(ASAN_SITE) LD_PRELOAD="$(SANITIZER_LIBS)" \
+	PYTHONMALLOC=malloc PYTHONPATH=$(ASAN_SITE) LD_PRELOAD="$(SANITIZER_LIBS)" VEXIL_TIME_SCALE=2 \
 	  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  $(PY) -m pytest -q -p no:cacheprovider --capture=sys
 

@@ -4,11 +4,11 @@ against the pure-Python reference in attributes_reference.py."""
 
 import random
 import threading
-import time
 
 import pytest
 
 import attributes_reference as ref
+from timing import cpu_time_under
 from vexil_redact._core import PatternMatch, _detect_attributes
 
 DETECTORS = ("regions", "occupation", "framework")
@@ -155,11 +155,9 @@ def test_region_chain_stays_linear():
     # Every 市辖区 is kept (the next one starts with 市) and extends back to
     # the start of the run: a walk per entity would be quadratic.
     text = "市辖区" * 116_000
-    began = time.perf_counter()
-    result = found(text, "regions")
-    elapsed = time.perf_counter() - began
+    with cpu_time_under(10):
+        result = found(text, "regions")
     assert [r[1:] for r in result] == [("location", 0, len(text) - 3, 0.5)]
-    assert elapsed < 10
 
 
 def test_threads_share_the_detectors():

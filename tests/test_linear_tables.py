@@ -3,13 +3,13 @@ and every table scans long adversarial texts in time linear in their length."""
 
 import json
 import re
-import time
 from pathlib import Path
 
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from timing import cpu_time_under
 from vexil_redact._core import builtin_patterns, match_patterns
 
 PATTERN_DIR = Path(__file__).resolve().parent.parent / "src" / "core" / "data" / "patterns"
@@ -143,6 +143,5 @@ def all_builtin_entries():
 @pytest.mark.parametrize("text", ADVERSARIAL.values(), ids=ADVERSARIAL.keys())
 def test_all_tables_scan_a_megabyte_quickly(text):
     entries = all_builtin_entries()
-    started = time.perf_counter()
-    match_patterns(text, entries)
-    assert time.perf_counter() - started < SECONDS_PER_MB
+    with cpu_time_under(SECONDS_PER_MB):
+        match_patterns(text, entries)

@@ -6,6 +6,7 @@ import time
 
 import pytest
 
+from timing import cpu_time_under
 from vexil_redact._core import builtin_patterns, match_patterns
 
 CN_MOBILE = r"(?<![0-9])(?:\+86)?1[3-9]\d(?:[\s-]?\d){8}(?![0-9])"
@@ -123,10 +124,9 @@ def test_an_expression_that_could_split_a_character_is_refused(pattern):
 
 def test_runaway_search_is_stopped_and_reported():
     patterns = [{"type": "ok", "pattern": "a"}, {"type": "bad", "pattern": r"(a|aa)+$"}]
-    started = time.perf_counter()
-    with pytest.raises(ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): "):
+    with cpu_time_under(30), pytest.raises(
+            ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): "):
         match_patterns("a" * 60 + "b", patterns)
-    assert time.perf_counter() - started < 30
 
 
 MB = 1_000_000
@@ -147,10 +147,10 @@ MB = 1_000_000
 def test_a_scan_that_would_run_for_minutes_is_stopped_the_same_way_every_time(pattern, text):
     outcomes = []
     for _ in range(2):
-        started = time.perf_counter()
-        with pytest.raises(ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): ") as caught:
+        # About half a second in a release build.
+        with cpu_time_under(10), pytest.raises(
+                ValueError, match=r"^pattern scan aborted \(backtrack/overflow\): ") as caught:
             match_patterns(text, [{"type": "x", "pattern": pattern}])
-        assert time.perf_counter() - started < 10  # about half a second in a release build
         outcomes.append(str(caught.value))
     assert outcomes[0] == outcomes[1]
 

@@ -4,12 +4,12 @@ mixed text, and linear time on long runs."""
 
 import random
 import re
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 from restore_safety_reference import compile_scanner, scan
+from timing import cpu_time_under
 from vexil_redact import _core
 
 FIXED_ROWS = {
@@ -147,10 +147,9 @@ def test_same_hits_as_the_re_reference(seed):
     "00:00:5E:00:53:" * 60_000, "192.0.2." * 120_000,
 ])
 def test_long_runs_scan_in_linear_time(text):
-    started = time.perf_counter()
-    _core.scan_for_pollution(text)
-    _core.scan_for_pollution(text, {"person_zh": ["张张张张张张张张张张张张张张X"]})
-    assert time.perf_counter() - started < 10.0
+    with cpu_time_under(10):
+        _core.scan_for_pollution(text)
+        _core.scan_for_pollution(text, {"person_zh": ["张张张张张张张张张张张张张张X"]})
 
 
 def test_threads_scan_at_once():

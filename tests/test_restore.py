@@ -4,10 +4,10 @@ and the automaton checked against the chunked-alternation reference."""
 
 import random
 import threading
-import time
 
 import pytest
 
+from timing import cpu_time_under
 from vexil_redact import _core
 
 EMPTY_ENTRY = "restore key contains an empty-string entry — corrupted or hand-built key"
@@ -262,9 +262,8 @@ def test_tokens_nested_in_each_other_cost_one_pass():
     # would take billions of steps.
     key = {"a" * n: f"<{n}>" for n in range(1, 2001)}
     text = "a" * (MAX - 500)
-    started = time.perf_counter()
-    out = restored(text, key)
-    assert time.perf_counter() - started < 5
+    with cpu_time_under(5):
+        out = restored(text, key)
     whole, rest = divmod(len(text), 2000)
     assert out == "<2000>" * whole + f"<{rest}>"
 

@@ -3,13 +3,13 @@ out-of-scope tokens found as whole words (the automaton checked against the
 word-guarded alternation), events in their order, and the outcome."""
 
 import random
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from timing import cpu_time_under
 from vexil_redact import _core
 
 NONCE = "n0nce-7f3a9c21b4"  # 16 characters
@@ -234,9 +234,8 @@ def test_finder_is_linear_in_tokens_and_text():
     # 10,000 tokens over a long text of word characters: one pass.
     tokens = [f"tok{i:05d}" for i in range(10000)]
     text = ("tok00042 " + "x" * 50 + " ") * 15000
-    started = time.perf_counter()
-    assert len(_core._find_whole_tokens(text, tokens)) == 15000
-    assert time.perf_counter() - started < 10.0
+    with cpu_time_under(10):
+        assert len(_core._find_whole_tokens(text, tokens)) == 15000
 
 
 def test_out_of_scope_tokens_are_reported_however_many():

@@ -4,12 +4,12 @@ the pure-`re` reference over model-like answers, and linear time on
 adversarial answers."""
 
 import random
-import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
 
 import restore_safety_reference as reference
+from timing import cpu_time_under
 from vexil_redact import _core
 
 SCANNER = reference.compile_scanner(_core.reserved_range_patterns())
@@ -137,9 +137,8 @@ def test_same_warnings_as_the_re_reference(seed):
     ({"9": "y"}, "9" * 1_000_000),
 ])
 def test_adversarial_answers_in_linear_time(key, output):
-    started = time.perf_counter()
-    _core.check_restore_safety(output, output, key)
-    assert time.perf_counter() - started < 10.0
+    with cpu_time_under(10):
+        _core.check_restore_safety(output, output, key)
 
 
 def test_threads_check_at_once():

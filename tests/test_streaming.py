@@ -3,10 +3,10 @@ cut with snapping and the forced drain, its cheap pre-check, the ceiling and
 the starts of private keys and tokens still arriving."""
 
 import random
-import time
 
 import pytest
 
+from timing import cpu_time_under
 from vexil_redact import _core
 
 W = 128
@@ -112,9 +112,8 @@ def test_snapping_a_long_chain_of_straddling_spans_stays_fast():
     nested = [(i, 2 * boundary - i, "x") for i in range(boundary)]
     random.Random(5).shuffle(chain)
     for spans in (chain, nested):
-        started = time.perf_counter()
-        assert cut(text, spans, ctx_len=0) == (0, False)
-        assert time.perf_counter() - started < 5
+        with cpu_time_under(5):
+            assert cut(text, spans, ctx_len=0) == (0, False)
 
 
 @pytest.mark.parametrize("spans, error, message", [
@@ -229,10 +228,9 @@ def test_effective_max_buffer(text, base, expected):
     "9" * 1_048_576,
 ])
 def test_hostile_megabyte_texts_stay_linear(hostile):
-    started = time.perf_counter()
-    _core.streaming_effective_max_buffer(hostile, 4096)
-    _core.streaming_unclosed_jwt_opener_start(hostile)
-    _core.streaming_unclosed_pem_opener_start(hostile)
-    _core.streaming_restorer_split(hostile)
-    cut(hostile, [], 0, 4096)
-    assert time.perf_counter() - started < 10
+    with cpu_time_under(10):
+        _core.streaming_effective_max_buffer(hostile, 4096)
+        _core.streaming_unclosed_jwt_opener_start(hostile)
+        _core.streaming_unclosed_pem_opener_start(hostile)
+        _core.streaming_restorer_split(hostile)
+        cut(hostile, [], 0, 4096)
