@@ -198,6 +198,17 @@ def repeat_info(lo, hi, sub, caseless):
     return Info(exact, need, max_len)
 
 
+def group_caseless(group, caseless):
+    """Whether a group's body is caseless: its own (?i) or (?-i), else the
+    enclosing setting."""
+    _, add_flags, del_flags, _ = group
+    if add_flags & re.IGNORECASE:
+        return True
+    if del_flags & re.IGNORECASE:
+        return False
+    return caseless
+
+
 def node_info(node, caseless):
     op, av = node
     if op is C.LITERAL:
@@ -209,12 +220,7 @@ def node_info(node, caseless):
     if op in (C.AT, C.ASSERT, C.ASSERT_NOT):
         return Info(frozenset([""]), None, 0)
     if op is C.SUBPATTERN:
-        _, add_flags, del_flags, sub = av
-        if add_flags & re.IGNORECASE:
-            caseless = True
-        if del_flags & re.IGNORECASE:
-            caseless = False
-        return seq_info(sub, caseless)
+        return seq_info(av[3], group_caseless(av, caseless))
     if op is C.ATOMIC_GROUP:
         return seq_info(av, caseless)
     if op in (C.MAX_REPEAT, C.MIN_REPEAT, C.POSSESSIVE_REPEAT):
@@ -349,12 +355,7 @@ def node_digits(node, caseless):
         # Consumes nothing: a run of digits goes on across it.
         return Digits(0, None, 0)
     if op is C.SUBPATTERN:
-        _, add_flags, del_flags, sub = av
-        if add_flags & re.IGNORECASE:
-            caseless = True
-        if del_flags & re.IGNORECASE:
-            caseless = False
-        return seq_digits(sub, caseless)
+        return seq_digits(av[3], group_caseless(av, caseless))
     if op is C.ATOMIC_GROUP:
         return seq_digits(av, caseless)
     if op in (C.MAX_REPEAT, C.MIN_REPEAT, C.POSSESSIVE_REPEAT):
